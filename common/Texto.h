@@ -1,0 +1,18 @@
+#pragma once
+// Character-set boundary: database and exchange-file text is WIN1252 bytes,
+// everything the person reads is UTF-8.
+#include <string>
+#include <string_view>
+
+namespace kimb {
+
+std::string win1252ParaUtf8(std::string_view win1252);
+// Characters WIN1252 cannot hold become '?'.
+std::string utf8ParaWin1252(std::string_view utf8);
+// Upper-casing that changes only the letters a to z.
+std::string maiusculasAscii(std::string_view s);
+// Comparison without regard to the case of the letters a to z.
+bool iguaisSemCaixa(std::string_view a, std::string_view b);
+std::string aparar(std::string_view s); // trims blanks and control characters at both ends
+
+} // namespace kimb
