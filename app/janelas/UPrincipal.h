@@ -1,0 +1,95 @@
+#pragma once
+// Main window: banner with the close button, side bar with the one function
+// that fits the open database, central area holding at most one child window,
+// and the status bar.
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QFrame;
+class QVBoxLayout;
+
+namespace kimb {
+
+// What the main window shows of the open database.
+struct DadosPrincipal {
+    std::string script;  // VERSAO.NROSCRIPT as text
+    std::string mexer;   // CADCLI.MEXER (fiscal year)
+    std::string clnt1;   // CADCLI.CLNT1 (entity name, UTF-8)
+    int tipo = 0;        // TABEMPRESA.TIPO of the database's own entity
+};
+
+// Reads DadosPrincipal from the data module.
+DadosPrincipal leDadosPrincipal();
+
+// Side margin for a window width: (width - 1024) / 2, halves away from zero,
+// never below zero.
+int margemLateral(int largura);
+
+// "DEZEMBRO DE 2026": month name in capitals (a to z only) and the year.
+QString textoMes(const QDate& dia);
+
+class TFrmPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmPrincipal(std::function<DadosPrincipal()> fonte = leDadosPrincipal, QWidget* pai = nullptr);
+
+    // Controls named as the rest of the suite knows them.
+    QWidget* GrGerar;
+    QWidget* GrLic;
+    QToolButton* cabGerar;
+    QToolButton* cabLic;
+    QPushButton* SbGerar;
+    QPushButton* SbIncorpora;
+    QPushButton* BtnFechar;
+    QFrame* PCenter;
+    QWidget* PLeft;
+    QWidget* PRight;
+    QLabel* RzExerc;
+    QLabel* RzMes;
+    QLabel* RzVersao;
+    QLabel* RzScript;
+    QLabel* RzPcasp;
+    QLabel* RzUser;
+    QLabel* RzCliente;
+
+    // The child window now open (null when none).
+    QWidget* filho() const { return filho_; }
+
+    // Opens a child window made by `cria`, replacing the one open.
+    void ABRE(const std::function<QWidget*(QWidget*)>& cria, QPointer<QWidget>& referencia);
+
+    void FormShow();
+    void SbGerarClick();
+    void SbIncorporaClick();
+    void BtnFecharClick();
+
+    QPointer<QWidget> FrmGeraArquivo;
+    QPointer<QWidget> FrmIncorpora;
+
+    // Factories of the two function windows (replaceable by tests).
+    std::function<QWidget*(QWidget*)> criaGeraArquivo;
+    std::function<QWidget*(QWidget*)> criaIncorpora;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void fechaFilho();
+    std::function<DadosPrincipal()> fonte_;
+    QVBoxLayout* areaCentral_;
+    QPointer<QWidget> filho_;
+    bool confirmado_ = false;
+    bool preenchido_ = false;
+};
+
+extern TFrmPrincipal* FrmPrincipal;
+
+} // namespace kimb

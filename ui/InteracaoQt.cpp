@@ -1,0 +1,45 @@
+#include "InteracaoQt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kimb {
+
+bool perguntaSimNao(QWidget* dono, const QString& titulo, const QString& texto) {
+    QApplication::processEvents();
+    QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, dono);
+    QPushButton* sim = box.addButton("&Sim", QMessageBox::YesRole);
+    QPushButton* nao = box.addButton("&Não", QMessageBox::NoRole);
+    box.setDefaultButton(nao);
+    box.setEscapeButton(nao);
+    box.exec();
+    return box.clickedButton() == sim;
+}
+
+void mostraMensagem(QWidget* dono, TipoMensagem tipo, const QString& titulo, const QString& texto) {
+    QApplication::processEvents();
+    QMessageBox::Icon icone = tipo == TipoMensagem::Erro    ? QMessageBox::Critical
+                            : tipo == TipoMensagem::Aviso   ? QMessageBox::Warning
+                                                            : QMessageBox::Information;
+    QMessageBox box(icone, titulo, texto, QMessageBox::Ok, dono);
+    box.exec();
+}
+
+void InteracaoQt::status(const std::string& texto) {
+    emit statusMudou(qs(texto));
+}
+
+void InteracaoQt::progresso(long atual, long total, int barra) {
+    emit progressoMudou(atual, total, barra);
+}
+
+bool InteracaoQt::pergunta(const std::string& titulo, const std::string& texto) {
+    return perguntaSimNao(dono_, qs(titulo), qs(texto));
+}
+
+void InteracaoQt::mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) {
+    mostraMensagem(dono_, tipo, qs(titulo), qs(texto));
+}
+
+} // namespace kimb
