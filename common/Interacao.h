@@ -26,6 +26,9 @@ public:
     virtual void mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) = 0;
     // True when the person asked to stop the running operation.
     virtual bool cancelado() { return false; }
+    // Asks the program to end once the current event returns (after a
+    // failure it cannot go on from, such as a deadlock).
+    virtual void pedeEncerramento() {}
 };
 
 // Silent implementation: answers every question with the given answer and
