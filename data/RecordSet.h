@@ -2,12 +2,25 @@
 // In-memory record set: the rows of a query (or of an exchange table) held in
 // memory, with the change state of each row so that edits can be written back.
 //
-// This header holds the storage core shared by every user (the exchange
-// packet reads and fills record sets through it). Query, filter, index,
-// locate and write-back are built on top of it in the database layer.
+// Two views of the same rows:
+// - storage: every row ever appended, by a position that stays fixed until
+//   confirmaAlteracoes() (the database write-back walks it);
+// - the cursor: the visible rows (filter applied, index order, deleted rows
+//   left out) walked in the manner of the old client dataset, with a current
+//   row, primeiro()/proximo()/anterior()/ultimo(), eof()/bof(), locate and
+//   key search. Query and write-back live in the database layer.
+//
+// Edits keep filter, index and lookup tables up to date as they happen. A row
+// that an edit moves out of the filter stays the current row until the cursor
+// moves (as a record being edited does); proximo() then goes to the row that
+// follows it in the visible order.
+#include "Filtro.h"
+#include "Indice.h"
 #include "Valor.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,7 +28,9 @@
 
 namespace kimb {
 
-enum class EstadoLinha : uint8_t { Original, Inserida, Alterada, Excluida };
+// Descartada: a row appended and deleted again before being written back;
+// there is nothing to write for it.
+enum class EstadoLinha : uint8_t { Original, Inserida, Alterada, Excluida, Descartada };
 
 class RecordSet {
 public:
@@ -42,7 +57,9 @@ public:
     EstadoLinha estado(size_t i) const { return linhas_[i].estado; }
 
     const Valor& valor(size_t i, int campo) const { return linhas_[i].valores[static_cast<size_t>(campo)]; }
-    // Value the row had when it was loaded (equals valor() for untouched rows).
+    // Value the row had when it was loaded (equals valor() for untouched rows;
+    // a changed row keeps its loaded values after being deleted, so that the
+    // write-back deletes the row by its original key).
     const Valor& valorOriginal(size_t i, int campo) const;
 
     // Appends a row (all fields null) marked Inserida; returns its position.
@@ -51,17 +68,86 @@ public:
     size_t acrescentaOriginal(std::vector<Valor> valores);
     // Sets a value; an Original row becomes Alterada and keeps its original values.
     void define(size_t i, int campo, Valor v);
+    // Deletes a row: Excluida, or Descartada for a row appended since the
+    // last write-back.
     void exclui(size_t i);
-    // After a successful write-back: every row becomes Original, deleted rows go.
+    // After a successful write-back: every row becomes Original, deleted rows
+    // go (storage positions change).
     void confirmaAlteracoes();
+    // As above, only for the rows `gravada(i)` answers true for; the others
+    // keep their state (rows the database refused stay pending).
+    void confirmaAlteracoes(const std::function<bool(size_t)>& gravada);
     bool temAlteracoes() const;
     void esvazia(); // drops all rows, keeps the fields
     void reserva(size_t n) { linhas_.reserve(n); }
 
+    // --- cursor over the visible rows ----------------------------------------
+    // Positions are counted from 0 in the visible order.
+    size_t quantidade() const;          // visible rows (the record count)
+    void primeiro();
+    void ultimo();
+    void proximo();
+    void anterior();
+    bool eof() const;                    // past the last row, or no row
+    bool bof() const;                    // before the first row, or no row
+    static constexpr size_t semPosicao = static_cast<size_t>(-1);
+    // Visible position of the current row (of the place it would have, for a
+    // current row that an edit has hidden); semPosicao when there is no row.
+    size_t posicao() const;
+    void irPara(size_t posicao);         // throws kimb::Erro when out of range
+    // Storage position of the current row; semPosicao when there is none.
+    size_t linhaAtual() const;
+    bool temLinhaAtual() const { return linhaAtual() != semPosicao; }
+
+    // Current row by field name or position; throw kimb::Erro when there is
+    // no current row or no such field.
+    const Valor& valor(std::string_view campo) const;
+    const Valor& valor(int campo) const;
+    void defineValor(std::string_view campo, Valor v);
+    void defineValor(int campo, Valor v);
+    // Appends a row (state Inserida, all fields null) and makes it current.
+    size_t acrescentaLinha();
+    // Deletes the current row; the cursor goes to the row that followed it
+    // (or to the new last row, with eof() true).
+    void excluiAtual();
+
+    // --- filter ---------------------------------------------------------------
+    // Filter text (see Filtro.h). As in the old client dataset the text only
+    // acts while filtrado(true); filtra() sets both. Changing the filter or
+    // switching it on or off puts the cursor on the first row.
+    void defineFiltro(std::string_view texto); // throws kimb::Erro when malformed
+    const std::string& filtro() const { return filtroTexto_; }
+    void filtrado(bool ativo);
+    bool filtrado() const { return filtrado_; }
+    void filtra(std::string_view texto) { defineFiltro(texto); filtrado(true); }
+    // Filter written in code; applies together with the text (both must hold)
+    // while filtrado(true). An empty function removes it.
+    using FiltroFuncao = std::function<bool(const RecordSet&, size_t)>;
+    void defineFiltroFuncao(FiltroFuncao f);
+    bool aceitaLinha(size_t i) const; // the row passes the active filter (deleted rows do not)
+
+    // --- index order, key search and locate -----------------------------------
+    // Orders the visible rows by a list of fields ("EMPRESA_UG;PKEMP_UG",
+    // ascending, ties in storage order); an empty list gives storage order.
+    void defineIndice(std::string_view campos); // throws kimb::Erro on an unknown field
+    const std::string& indice() const { return indiceTexto_; }
+    // Exact match, on the leading fields of the index, with the values given
+    // (read as the fields' types); moves to the first such row in index order.
+    // Throws kimb::Erro without an index or with more values than fields.
+    bool procuraChave(const std::vector<Valor>& valores);
+    // First visible row (in the current order) whose fields equal the values,
+    // read as the fields' types; moves the cursor there. A value that the
+    // field's type cannot hold matches nothing. Uses the index when its leading
+    // fields are these, otherwise a hash table kept per field list.
+    bool localiza(const std::vector<std::string>& campos, const std::vector<Valor>& valores);
+
+    // The step reset: no filter (text, function or state) and no index order.
+    void limpaFiltroEIndice();
+
 private:
     struct Linha {
         std::vector<Valor> valores;
-        std::vector<Valor> originais; // only for Alterada rows
+        std::vector<Valor> originais; // only for rows changed since loading
         EstadoLinha estado = EstadoLinha::Original;
     };
     std::string nome_;
@@ -69,6 +155,42 @@ private:
     std::unordered_map<std::string, int> porNome_; // upper-case name -> position
     std::vector<Linha> linhas_;
     size_t vivas_ = 0;
+
+    // Visible rows (storage positions, in index order) and the cursor. The
+    // view is built on first use and kept up to date while valid.
+    mutable std::vector<size_t> vista_;
+    mutable bool vistaValida_ = false;
+    mutable size_t atual_ = semPosicao;
+    mutable size_t posCache_ = 0; // view position of atual_ when vista_[posCache_] == atual_
+    mutable bool bof_ = true;
+    mutable bool eof_ = false;
+    std::string filtroTexto_;
+    mutable std::unique_ptr<Filtro> filtroCompilado_; // null: to compile from filtroTexto_
+    FiltroFuncao filtroFuncao_;
+    bool filtrado_ = false;
+    std::string indiceTexto_;
+    mutable std::vector<int> indiceCampos_;
+    mutable bool indicePendente_ = false; // names to resolve once the fields exist
+    std::vector<std::unique_ptr<TabelaBusca>> buscas_;
+
+    bool visivel(size_t i) const; // not deleted and passes the filter
+    bool filtroAtivo() const { return filtrado_ && (!filtroTexto_.empty() || filtroFuncao_); }
+    const Filtro& filtroCompilado() const;
+    bool afetaVista(int campo) const;
+    bool antes(size_t a, size_t b) const; // visible order
+    void garanteVista() const;
+    void garanteCursor() const;
+    void invalidaVista();
+    size_t lugarNaVista(size_t i) const; // lower bound of row i in the view
+    void tiraDaVista(size_t i);
+    void poeNaVista(size_t i);
+    void aposAcrescentar(size_t i);
+    size_t exigeAtual() const;
+    void vaiPara(size_t pos) const;
+    // View position of the current row and whether it is visible there.
+    size_t posicaoDoAtual(bool& presente) const;
+    TabelaBusca& tabela(const std::vector<int>& campos);
+    size_t buscaNaVista(const std::vector<int>& campos, const std::vector<Valor>& chave) const;
 };
 
 } // namespace kimb

@@ -1,0 +1,66 @@
+#pragma once
+// Filter expressions over the rows of a record set, in the syntax the program's
+// routines write them:
+//
+//   EMPRESA = '12' AND (DATAE >= '01/01/2015' AND DATAE <= '31/01/2015') AND FICHA < 7000
+//   CODLO = '99*' AND (BALCO<>'32110*') and (BALCO<>'3237*')
+//   TRANSFENTIDADE IS NULL
+//
+// Comparisons (= <> != < > <= >=) put a field on the left and a quoted text or
+// a number on the right; AND, OR and NOT (in any case) and parentheses join
+// them; IS NULL / IS NOT NULL test for null. Field names ignore case.
+//
+// The value is read as the field's type and compared as that type: an integer
+// field with '12' compares numbers, a date field with 'DD/MM/YYYY' compares
+// dates, text compares byte by byte with case (CHAR ignores trailing blanks).
+// A timestamp compared with a date written without a time compares its day
+// only, so that DATAE <= '31/01/2015' keeps a row of 31/01/2015 14:00: the
+// period filters select every row dated on the days of the period. A value
+// written with a time ('31/01/2015 14:00') compares the whole timestamp.
+// A text value ending in * with = or <> tests the beginning of the text:
+// BALCO = '3211*' keeps codes that begin with 3211, BALCO <> '3211*' those
+// that do not. A null field makes every comparison false (only IS NULL holds);
+// a blank value for a number or date field likewise matches no row.
+//
+// Filter text and data are both the database's WIN1252 bytes; quote text
+// values with literalFiltro(). A malformed expression, an unknown field or a
+// value that the field's type cannot hold throws kimb::Erro.
+#include "Valor.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kimb {
+
+class RecordSet;
+
+class Filtro {
+public:
+    Filtro();
+    ~Filtro();
+    Filtro(Filtro&&) noexcept;
+    Filtro& operator=(Filtro&&) noexcept;
+
+    // Parses `texto` against the fields of `rs`. A blank text gives an empty
+    // filter, which keeps every row.
+    static Filtro compila(std::string_view texto, const RecordSet& rs);
+
+    bool vazio() const { return !raiz_; }
+    bool aceita(const RecordSet& rs, size_t linha) const;
+    // Fields the expression reads.
+    const std::vector<int>& campos() const { return campos_; }
+
+    struct No;
+
+private:
+    std::unique_ptr<No> raiz_;
+    std::vector<int> campos_;
+};
+
+// A text as a quoted filter value: 'D''AVILA' for D'AVILA.
+std::string literalFiltro(std::string_view texto);
+
+} // namespace kimb
