@@ -1,10 +1,41 @@
+// Program entry: the data module connects to the year's database, the
+// version gate checks its schema script, then the main window runs.
+#include "app/janelas/UPrincipal.h"
+#include "data/BaseDados.h"
+#include "ui/InteracaoQt.h"
+#include "ui/UAguardeVista.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace kimb;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Quorvel Incorporação");
-    w.show();
-    return app.exec();
+    app.setApplicationName("Quorvel");
+    InteracaoQt ui;
+    int r = 1;
+    try {
+        TDM dm(ui, false);
+        DM = &dm;
+        if (!dm.ConexaoBeforeConnect() || !dm.conectado()) return 1;
+        if (!KORVEN_OK(true)) {
+            dm.Conexao.fecha();
+            return 1;
+        }
+        TFrmPrincipal principal;
+        FrmPrincipal = &principal;
+        ui.setDono(&principal);
+        TfrmAguardeVista aguarde;
+        frmAguardeVista = &aguarde;
+        principal.showMaximized();
+        r = app.exec();
+        FrmPrincipal = nullptr;
+    } catch (const std::exception& e) {
+        mostraMensagem(nullptr, TipoMensagem::Erro, "Erro", QString::fromStdString(e.what()));
+        r = 1;
+    }
+    return r;
 }

@@ -6,9 +6,19 @@
 
 namespace kimb {
 
+namespace {
+// The engine separates lines with carriage returns, as the suite's messages do.
+QString linhas(const QString& t) {
+    QString r = t;
+    r.replace("\r\n", "\n");
+    r.replace('\r', '\n');
+    return r;
+}
+} // namespace
+
 bool perguntaSimNao(QWidget* dono, const QString& titulo, const QString& texto) {
     QApplication::processEvents();
-    QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, dono);
+    QMessageBox box(QMessageBox::Question, titulo, linhas(texto), QMessageBox::NoButton, dono);
     QPushButton* sim = box.addButton("&Sim", QMessageBox::YesRole);
     QPushButton* nao = box.addButton("&Não", QMessageBox::NoRole);
     box.setDefaultButton(nao);
@@ -22,7 +32,7 @@ void mostraMensagem(QWidget* dono, TipoMensagem tipo, const QString& titulo, con
     QMessageBox::Icon icone = tipo == TipoMensagem::Erro    ? QMessageBox::Critical
                             : tipo == TipoMensagem::Aviso   ? QMessageBox::Warning
                                                             : QMessageBox::Information;
-    QMessageBox box(icone, titulo, texto, QMessageBox::Ok, dono);
+    QMessageBox box(icone, titulo, linhas(texto), QMessageBox::Ok, dono);
     box.exec();
 }
 

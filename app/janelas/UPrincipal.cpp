@@ -2,6 +2,7 @@
 
 #include "common/Texto.h"
 #include "common/versao.h"
+#include "data/BaseDados.h"
 #include "ui/InteracaoQt.h"
 
 #include <QCloseEvent>
@@ -25,6 +26,26 @@
 namespace kimb {
 
 TFrmPrincipal* FrmPrincipal = nullptr;
+
+DadosPrincipal leDadosPrincipal() {
+    DadosPrincipal d;
+    d.script = DM->qraux("SELECT NROSCRIPT FROM VERSAO").comoTexto();
+    TConjunto& cli = DM->QRCLIENTE;
+    cli.Open();
+    if (!cli.vazio()) {
+        cli.primeiro();
+        d.mexer = win1252ParaUtf8(cli.valor("MEXER").comoTexto());
+        d.clnt1 = win1252ParaUtf8(cli.valor("CLNT1").comoTexto());
+    }
+    cli.Close();
+    TConjunto& tipo = DM->cdscliente;
+    tipo.garanteAberto();
+    if (!tipo.vazio()) {
+        tipo.primeiro();
+        d.tipo = static_cast<int>(tipo.valor("TIPO").comoInteiro());
+    }
+    return d;
+}
 
 int margemLateral(int largura) {
     double m = (largura - 1024) / 2.0;

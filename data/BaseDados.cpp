@@ -1,0 +1,254 @@
+#include "data/BaseDados.h"
+
+#include "common/Erro.h"
+#include "common/Interacao.h"
+#include "common/Texto.h"
+#include "config/Caminhos.h"
+#include "config/Ini.h"
+#include "data/Consulta.h"
+#include "data/Gravacao.h"
+
+#include <dlfcn.h>
+
+namespace kimb {
+
+TDM* DM = nullptr;
+std::string KIMB_Usuario;
+std::string ANO;
+int Erros = 0;
+
+// ---------------------------------------------------------------- TConjunto
+
+void TConjunto::Open() {
+    Close();
+    if (!con_ || !con_->aberta()) throw Erro("Conexão com o banco de dados não está aberta.");
+    bd::Transacao t(*con_);
+    bd::Comando c(t, SQL);
+    c.abre(Params);
+    defineCampos(c.colunas());
+    while (c.proxima()) acrescentaOriginal(c.linha());
+    t.commit();
+    ativo_ = true;
+}
+
+void TConjunto::Close() {
+    limpaFiltroEIndice();
+    esvazia();
+    ativo_ = false;
+}
+
+std::string TConjunto::tabela() const {
+    if (!tabela_.empty()) return tabela_;
+    return bd::tabelaDaConsulta(SQL);
+}
+
+int TConjunto::ApplyUpdates(int maxErros) {
+    if (!con_) throw Erro("Conexão com o banco de dados não está aberta.");
+    bd::FalhaGravacao tratador;
+    if (OnReconcileError)
+        tratador = [this](RecordSet&, size_t linha, const bd::ErroBanco& e, bd::TipoAtualizacao) {
+            OnReconcileError(*this, linha, e);
+        };
+    return bd::gravaAlteracoes(*con_, *this, tabela(), maxErros, tratador);
+}
+
+// ---------------------------------------------------------------------- TDM
+
+namespace {
+std::vector<Campo> semCampos(const troca::DefinicaoTabela& d, std::initializer_list<const char*> fora) {
+    std::vector<Campo> r;
+    for (const Campo& c : d.campos) {
+        bool tirar = false;
+        for (const char* f : fora)
+            if (iguaisSemCaixa(c.nome, f)) tirar = true;
+        if (!tirar) r.push_back(c);
+    }
+    return r;
+}
+} // namespace
+
+TDM::TDM(Interacao& ui, bool conectar)
+    : cdsAux("cdsAux", &Conexao), cdsAux1("cdsAux1", &Conexao), cdsAux2("cdsAux2", &Conexao),
+      cdsAux3("cdsAux3", &Conexao), cdscliente("cdscliente", &Conexao), QRCLIENTE("QRCLIENTE", &Conexao),
+      cdsLogo("cdsLogo", &Conexao), cdsLocalizaDesDis("cdsLocalizaDesDis", &Conexao),
+      cdsLocalizaRecDis("cdsLocalizaRecDis", &Conexao), cdsDesDis("cdsDesDis", &Conexao),
+      cdsRecDis("cdsRecDis", &Conexao), cdsDespes("cdsDespes", &Conexao), cdsPesqDesfor("cdsPesqDesfor", &Conexao),
+      cdsIncorpResto("cdsIncorpResto", &Conexao), CDSDATA_CONTA("CDSDATA_CONTA", &Conexao),
+      cdsReceitas("cdsReceitas", &Conexao), cdsOrdens("cdsOrdens", &Conexao), CDS_RATEIO("CDS_RATEIO", &Conexao),
+      cdsDesDisIncorpora("cdsDesDisIncorpora"), cdsDesDisIncorporaEX("cdsDesDisIncorporaEX"),
+      cdsRecDisIncorpora("cdsRecDisIncorpora"), cdsRecDisIncorporaEX("cdsRecDisIncorporaEX"),
+      cdsLookEntidade("cdsLookEntidade"), ui_(ui) {
+    preparaConjuntos();
+    if (conectar) ConexaoBeforeConnect();
+}
+
+TDM::~TDM() {
+    TD.reset();
+    Conexao.fecha();
+    if (DM == this) DM = nullptr;
+}
+
+void TDM::preparaConjuntos() {
+    cdscliente.SQL =
+        "SELECT  A.*,A.ENDERE||'     -     CNPJ:'||A.CGC AS End_CGC,'Orçamento Programa     -     Exercício de  '||A.Mexer "
+        "as Ano, B.TIPO FROM CADCLI A INNER JOIN TABEMPRESA B ON B.EMPRESA = A.EMPRESA";
+    cdscliente.setTabela("CADCLI");
+    QRCLIENTE.SQL =
+        "SELECT  A.*,A.ENDERE||'     -     CNPJ:'||A.CGC AS End_CGC,'Orçamento Programa     -     Exercício de  '||A.Mexer "
+        "as Ano\r\nFROM CADCLI A";
+    QRCLIENTE.setTabela("CADCLI");
+    cdsLogo.SQL = "select * from LOGO";
+    cdsLocalizaDesDis.SQL = "SELECT * FROM DESDIS WHERE EXTRA = 'N'";
+    cdsLocalizaRecDis.SQL = "SELECT * FROM RECDIS WHERE EXTRA = 'N'";
+    cdsDesDis.SQL = "SELECT * FROM DESDIS";
+    cdsRecDis.SQL = "SELECT * FROM RECDIS";
+    cdsDespes.SQL = "select pkemp, pkemp_ug, ficha_ug from despes where pkemp_ug is not null";
+    cdsPesqDesfor.SQL = "SELECT CODIF, CODIF_UG, INSMF, NOME, AUDESP_NUMERO FROM DESFOR";
+    cdsIncorpResto.SQL =
+        "SELECT COUNT(*) AS VALOR FROM DESPES A\r\nINNER JOIN DESDIS B ON B.FICHA = A.FICHA \r\nWHERE B.EMPRESA =  ?"
+        "\r\nAND B.BALCO LIKE '3211%'\r\nAND A.VADEM <> 0.00";
+    CDSDATA_CONTA.SQL =
+        "SELECT DISTINCT  DTLAN,CONTA FROM      RECEIT WHERE DTLAN >= ? AND DTLAN <= ?  UNION  SELECT DTLAN,CONTA   "
+        "FROM      ORDCRE WHERE DTLAN >= ? AND DTLAN <= ?";
+    cdsReceitas.SQL =
+        "SELECT\r\n      DTLAN,CONTA,CAST(SUM(VAREC) AS DOUBLE PRECISION) AS VAREC\r\nFROM \r\n     RECEIT\r\nWHERE "
+        "DTLAN >= ? AND DTLAN <= ?\r\nGROUP BY \r\n     DTLAN,CONTA";
+    cdsOrdens.SQL =
+        "SELECT ORDCRE.DTLAN, ORDCRE.CONTA, CAST(SUM(ORDCRE.VALOR) AS DOUBLE PRECISION) AS VALOR FROM ORDCRE\r\n"
+        "LEFT JOIN DESPES ON DESPES.ORDCRE=ORDCRE.ORDCRE\r\nWHERE DESPES.PKEMP IS NULL AND ORDCRE.DTLAN >= ? AND "
+        "ORDCRE.DTLAN <= ?\r\nGROUP BY ORDCRE.DTLAN, ORDCRE.CONTA";
+    CDS_RATEIO.SQL = "select * FROM RATEIO_PAGAMENTO WHERE ID=-1";
+
+    const troca::DefinicaoTabela* desdis = troca::definicao("DESDIS");
+    const troca::DefinicaoTabela* recdis = troca::definicao("RECDIS");
+    Campo relacionado{"RELACIONADO", TipoCampo::Texto, 1, 0, false};
+    auto camposDes = semCampos(*desdis, {"COD", "CONTA_SIOPS", "CONTA_SIOPE", "CONTA_SICONFI"});
+    camposDes.push_back(relacionado);
+    cdsDesDisIncorpora.defineCampos(camposDes);
+    cdsDesDisIncorporaEX.defineCampos(camposDes);
+    auto camposRec = recdis->campos;
+    camposRec.push_back(relacionado);
+    cdsRecDisIncorpora.defineCampos(camposRec);
+    cdsRecDisIncorporaEX.defineCampos(camposRec);
+    cdsLookEntidade.defineCampos({Campo{"EMPRESA", TipoCampo::Inteiro, 0, 0, true},
+                                  Campo{"NOME", TipoCampo::Texto, 80, 0, true}});
+}
+
+bool TDM::ConexaoBeforeConnect() {
+    const std::string ini = pastaPrograma() + "Kimb.ini";
+    // The client library is linked into the program; its absence stops the
+    // program before this point. The check remains for a library that cannot
+    // be loaded at run time.
+    if (!dlopen("libfbclient.so.2", RTLD_LAZY | RTLD_NOLOAD) && !dlopen("libfbclient.so", RTLD_LAZY | RTLD_NOLOAD)) {
+        ui_.mensagem(TipoMensagem::Erro, "Erro na Base de Dados",
+                     "Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado (libfbclient.so"
+                     ") !!! \r\rSOLUÇÃO:\rFaça atualização do sistema utilizando o atualizador automático e marque a opção "
+                     "\"Biblioteca para Conexão (II)\" .\r\rO Sistema será finalizado.");
+        fimSolicitado = true;
+    }
+    std::string ano = leIni(ini, "KIMB", "ano", "");
+    if (ano.size() > 4) ano = ano.substr(0, 4);
+    const std::string arquivo = "KIMB" + ano + ".FDB";
+    if (!StatusConexao(arquivo, "D")) {
+        ui_.mensagem(TipoMensagem::Erro, "Erro na Base de Dados",
+                     "Base de Dados do sistema não encontrada " + arquivo + "!!! O Sistema será finalizado.");
+        fimSolicitado = true;
+        return false;
+    }
+    conectaEm(caminhoConexao(CaminhoDB("B") + arquivo));
+    return !fimSolicitado;
+}
+
+void TDM::conectaEm(const std::string& banco) {
+    bd::ParametrosConexao p;
+    p.banco = banco;
+    Conexao.abre(p);
+}
+
+bool TDM::StatusConexao(const std::string& Caminho, const std::string& Tipo) {
+    try {
+        std::string tipo = Tipo;
+        auto pos = tipo.find('D');
+        if (pos != std::string::npos) tipo[pos] = 'B';
+        bd::ParametrosConexao p;
+        p.banco = caminhoConexao(CaminhoDB(tipo) + Caminho);
+        bd::Conexao teste(p);
+        teste.fecha();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string TDM::ConexaoTCEFDBBeforeConnect() {
+    ANO = leIni(pastaPrograma() + "Kimb.ini", "KIMB", "ano", "2007");
+    const std::string arquivo = "TCE.FDB";
+    if (StatusConexao(arquivo, "TD")) return caminhoConexao(CaminhoDB("TB") + arquivo);
+    ui_.mensagem(TipoMensagem::Erro, "Erro na Base de Dados",
+                 "Base de Dados com o plano de contas AUDESP não encontrada " + arquivo + "!!! O Sistema será finalizado.");
+    return {};
+}
+
+std::string TDM::planoBeforeConnect() {
+    ANO = leIni(pastaPrograma() + "Kimb.ini", "KIMB", "ano", "2007");
+    const std::string arquivo = "TCE_PCASP.FDB";
+    if (StatusConexao(arquivo, "TD")) return caminhoConexao(CaminhoDB("TB") + arquivo);
+    ui_.mensagem(TipoMensagem::Erro, "Erro na Base de Dados",
+                 "Base de Dados com o plano de contas AUDESP não encontrada " + arquivo + "!!! O Sistema será finalizado.");
+    return {};
+}
+
+void TDM::iniciaTD() {
+    if (TD) throw Erro("Já existe uma transação aberta.");
+    TD = std::make_unique<bd::Transacao>(Conexao);
+}
+
+void TDM::commitTD() {
+    if (TD) TD->commit();
+    TD.reset();
+}
+
+void TDM::rollbackTD() {
+    if (TD) TD->rollback();
+    TD.reset();
+}
+
+int64_t TDM::qrAtualiza(const std::string& sql, const std::vector<Valor>& params) {
+    if (TD) {
+        bd::Comando c(*TD, sql);
+        return c.executa(params);
+    }
+    return Conexao.executa(sql, params);
+}
+
+Valor TDM::qrAtualizaValor(const std::string& sql, const std::vector<Valor>& params) {
+    if (TD) {
+        bd::Comando c(*TD, sql);
+        c.abre(params);
+        return c.proxima() ? c.valor(0) : Valor();
+    }
+    return Conexao.valor(sql, params);
+}
+
+Valor TDM::qraux(const std::string& sql, const std::vector<Valor>& params) { return Conexao.valor(sql, params); }
+
+// -------------------------------------------------------------- version gate
+
+bool KORVEN_OK(bool MSG) {
+    TConjunto& q = DM->cdsAux;
+    q.Close();
+    q.SQL = "SELECT NROSCRIPT FROM VERSAO";
+    q.Params.clear();
+    q.Open();
+    int64_t nro = q.vazio() ? 0 : q.valor(0, q.campo("NROSCRIPT")).comoInteiro();
+    q.Close();
+    if (nro >= NRO_SCRIPT_MINIMO) return true;
+    if (MSG)
+        DM->ui().mensagem(TipoMensagem::Informacao, "Atenção",
+                          "Para utilizar esta versão do Quorvel! É necessário ATUALIZAR O KORVEN no mínimo para o script " +
+                              std::to_string(NRO_SCRIPT_MINIMO) + " !\rO script atual do seu banco de dados é " +
+                              std::to_string(nro) + ".\rO módulo será finalizado!");
+    return false;
+}
+
+} // namespace kimb
