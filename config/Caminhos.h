@@ -42,7 +42,8 @@ std::string raizKimb8(const std::string& pasta);
 //  - a drive letter "C:" is replaced by the drive's root: the one given to
 //    defineRaizUnidade, else the variable QUORVEL_UNIDADE_C, else
 //    QUORVEL_UNIDADES, else "/" ("C:\KIMB_8\ARQ2015\" -> "/KIMB_8/ARQ2015/");
-//  - a network name "\\srv\pasta\x" becomes "//srv/pasta/x";
+//  - a network name "\\srv\pasta\x" becomes "/srv/pasta/x" (the share
+//    is expected mounted under the server's name);
 //  - each part that does not exist as written is looked up in its folder
 //    without regard to case (the suite spells "Kimb.ini", "KIMB.INI" and
 //    "kimb.ini" for the same file).
