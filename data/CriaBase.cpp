@@ -33,10 +33,32 @@ std::string caminhoSchemaPadrao() {
 
 namespace {
 
+// Required columns without a default get a neutral value: 0, "N" for a
+// one-character text, the empty text, or the first day of the year.
+void completaObrigatorias(Transacao& t, const std::string& tabela, int ano, std::map<std::string, Valor>& valores) {
+    Comando q(t, "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH "
+                 "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                 "WHERE RF.RDB$RELATION_NAME = ? AND COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) = 1 "
+                 "AND RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$COMPUTED_BLR IS NULL");
+    q.abreCom(tabela);
+    while (q.proxima()) {
+        std::string nome = q.texto(0);
+        if (valores.count(nome)) continue;
+        switch (q.inteiro(1)) {
+        case 14: case 37: valores[nome] = q.inteiro(2) == 1 ? "N" : ""; break;  // CHAR, VARCHAR
+        case 12: case 35: valores[nome] = Data::deAMD(ano, 1, 1); break;        // DATE, TIMESTAMP
+        case 13: valores[nome] = Hora{}; break;                                 // TIME
+        case 261: valores[nome] = ""; break;                                    // BLOB
+        default: valores[nome] = 0; break;
+        }
+    }
+}
+
 // Writes one row with the columns the table has among `valores`: an UPDATE
 // when `onde` finds a row, an INSERT otherwise.
-void gravaLinha(Conexao& c, Transacao& t, const std::string& tabela, const std::map<std::string, Valor>& valores,
-                const std::string& onde, const std::vector<Valor>& ondeParams) {
+void gravaLinha(Conexao& c, Transacao& t, const std::string& tabela, std::map<std::string, Valor> valores,
+                const std::string& onde, const std::vector<Valor>& ondeParams, int ano) {
+    completaObrigatorias(t, tabela, ano, valores);
     const auto& cols = c.metadados(tabela).colunas;
     std::vector<std::string> nomes;
     std::vector<Valor> params;
@@ -93,9 +115,9 @@ void criaBase(const std::string& caminho, const OpcoesCriaBase& o) {
         std::string nome = o.nome.empty() ? (o.tipo == 1 ? "PREFEITURA MUNICIPAL DE TESTE" : "ENTIDADE DE TESTE") : o.nome;
         Valor nomeW = utf8ParaWin1252(nome);
         Transacao t(c);
-        gravaLinha(c, t, "VERSAO", {{"NROSCRIPT", o.nroScript}}, "", {});
-        gravaLinha(c, t, "TABEMPRESA", {{"EMPRESA", 1}, {"TIPO", o.tipo}, {"NOME", nomeW}}, "EMPRESA = ?", {1});
-        gravaLinha(c, t, "CADCLI", {{"EMPRESA", 1}, {"MEXER", o.ano}, {"CLNT1", nomeW}}, "", {});
+        gravaLinha(c, t, "VERSAO", {{"NROSCRIPT", o.nroScript}}, "", {}, o.ano);
+        gravaLinha(c, t, "TABEMPRESA", {{"EMPRESA", 1}, {"TIPO", o.tipo}, {"NOME", nomeW}}, "EMPRESA = ?", {1}, o.ano);
+        gravaLinha(c, t, "CADCLI", {{"EMPRESA", 1}, {"MEXER", o.ano}, {"CLNT1", nomeW}}, "", {}, o.ano);
         t.commit();
     } catch (...) {
         try { c.apagaBanco(); } catch (...) { c.fecha(); std::error_code ec; fs::remove(caminho, ec); }

@@ -115,8 +115,8 @@ std::vector<ScriptSql::Comando> ScriptSql::divide(const std::string& texto) {
             continue;
         }
         if (texto.compare(i, term.size(), term) == 0) {
+            i += term.size(); // before fecha(), which may change the terminator
             fecha();
-            i += term.size();
             continue;
         }
         atual.push_back(c);
