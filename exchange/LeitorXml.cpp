@@ -203,22 +203,34 @@ const char* descricaoTipo(TipoCampo t) {
     }
 }
 
-// Per-table reading state: column lookup by attribute name, with a guess
-// taken from the previous row (rows of one table carry their attributes in
-// the same order).
+// Per-table reading state. Columns are found by attribute name: first
+// among the columns after the one matched last (writers put the attributes in
+// column order, leaving out the nulls), then by a lookup without regard to
+// case whose answers are kept.
 struct EstadoTabela {
     const DefinicaoTabela* def = nullptr;
     RecordSet* rs = nullptr;
     std::vector<int> requeridos;
-    std::vector<std::pair<std::string, int>> palpite; // attribute position -> (name, column or -1)
+    std::vector<std::pair<std::string, int>> outros; // names found by lookup -> column or -1
     size_t linhas = 0;
+    int ultima = -1;
 
-    int coluna(std::string_view nome, size_t posicao) {
-        if (posicao < palpite.size() && palpite[posicao].first == nome) return palpite[posicao].second;
-        int c = rs->indiceCampo(nome);
-        if (posicao >= palpite.size()) palpite.resize(posicao + 1);
-        palpite[posicao] = {std::string(nome), c};
-        return c;
+    int coluna(std::string_view nome) {
+        const auto& campos = def->campos;
+        const int n = static_cast<int>(campos.size());
+        for (int k = ultima + 1; k < n; ++k) {
+            const std::string& c = campos[static_cast<size_t>(k)].nome;
+            if (c.size() == nome.size() && std::memcmp(c.data(), nome.data(), nome.size()) == 0) return ultima = k;
+        }
+        for (const auto& [o, k] : outros)
+            if (o == nome) {
+                if (k >= 0) ultima = k;
+                return k;
+            }
+        int k = rs->indiceCampo(nome);
+        outros.emplace_back(std::string(nome), k);
+        if (k >= 0) ultima = k;
+        return k;
     }
 };
 
@@ -284,7 +296,9 @@ private:
         return static_cast<size_t>(fim_ - p_) >= n && std::memcmp(p_, s, n) == 0;
     }
     void pulaBrancos() {
-        while (p_ < fim_ && branco(*p_)) ++p_;
+        const char* q = p_;
+        while (q < fim_ && branco(*q)) ++q;
+        p_ = q;
     }
     void pulaAte(const char* marca) {
         size_t n = std::strlen(marca);
@@ -300,7 +314,9 @@ private:
     }
     std::string_view nome() {
         const char* a = p_;
-        while (p_ < fim_ && !(kClasses.c[static_cast<unsigned char>(*p_)] & kFimNome)) ++p_;
+        const char* q = a;
+        while (q < fim_ && !(kClasses.c[static_cast<unsigned char>(*q)] & kFimNome)) ++q;
+        p_ = q;
         if (p_ == a) erroXml(p_ < fim_ ? "nome esperado" : "fim inesperado");
         return {a, static_cast<size_t>(p_ - a)};
     }
@@ -390,15 +406,25 @@ private:
         const char aspas = *p_++;
         const char* a = p_;
         especial = false;
+        const char* q = p_; // a local cursor keeps the scan in registers
+        const char* const fim = fim_;
         while (true) {
-            while (p_ < fim_ && !(kClasses.c[static_cast<unsigned char>(*p_)] & kEspecialValor)) ++p_;
-            if (p_ >= fim_) erroXml("fim inesperado", fim_);
-            char c = *p_;
+            while (fim - q >= 4) { // four bytes a turn: values are mostly plain
+                if (kClasses.c[static_cast<unsigned char>(q[0])] & kEspecialValor) break;
+                if (kClasses.c[static_cast<unsigned char>(q[1])] & kEspecialValor) { q += 1; break; }
+                if (kClasses.c[static_cast<unsigned char>(q[2])] & kEspecialValor) { q += 2; break; }
+                if (kClasses.c[static_cast<unsigned char>(q[3])] & kEspecialValor) { q += 3; break; }
+                q += 4;
+            }
+            while (q < fim && !(kClasses.c[static_cast<unsigned char>(*q)] & kEspecialValor)) ++q;
+            if (q >= fim) erroXml("fim inesperado", fim);
+            char c = *q;
             if (c == aspas) break;
-            if (c == '<') erroXml("'<' dentro do valor do atributo " + std::string(n));
+            if (c == '<') erroXml("'<' dentro do valor do atributo " + std::string(n), q);
             if (c == '&' || c == '\t' || c == '\r' || c == '\n') especial = true;
-            ++p_;
+            ++q;
         }
+        p_ = q;
         v = {a, static_cast<size_t>(p_ - a)};
         ++p_;
         return true;
@@ -570,11 +596,11 @@ private:
         std::vector<Valor> valores(campos.size());
         std::string_view n, v;
         bool esp, vazio;
-        size_t posicao = 0;
+        e.ultima = -1;
         while (atributo(n, v, esp, vazio)) {
-            int c = e.coluna(n, posicao++);
+            int c = e.coluna(n);
             if (c < 0) continue; // a column these definitions do not know (RowState among them)
-            valores[static_cast<size_t>(c)] = converte(e, campos[static_cast<size_t>(c)], decodifica(v, esp));
+            converte(e, campos[static_cast<size_t>(c)], decodifica(v, esp), valores[static_cast<size_t>(c)]);
         }
         if (!vazio) {
             std::string guardado(nomeLinha);
@@ -589,18 +615,22 @@ private:
         e.rs->acrescentaOriginal(std::move(valores));
     }
 
-    Valor converte(const EstadoTabela& e, const Campo& c, std::string_view t) {
+    void converte(const EstadoTabela& e, const Campo& c, std::string_view t, Valor& destino) {
         switch (c.tipo) {
         case TipoCampo::Texto:
         case TipoCampo::TextoFixo: {
             std::string s = utf8_ ? utf8ParaWin1252(t) : std::string(t);
             if (c.tamanho > 0 && s.size() > static_cast<size_t>(c.tamanho)) s.resize(static_cast<size_t>(c.tamanho));
-            return Valor(std::move(s));
+            destino = Valor(std::move(s));
+            return;
         }
         default: break;
         }
         // A number, date or time written as an empty text is read as null.
-        if (t.find_first_not_of(' ') == std::string_view::npos) return Valor();
+        if (t.find_first_not_of(' ') == std::string_view::npos) {
+            destino = Valor();
+            return;
+        }
         switch (c.tipo) {
         case TipoCampo::SmallInt:
         case TipoCampo::Inteiro:
@@ -608,12 +638,14 @@ private:
             int64_t lim = c.tipo == TipoCampo::SmallInt ? 32767 : c.tipo == TipoCampo::Inteiro ? 2147483647 : INT64_MAX;
             int64_t x;
             if (!leInteiro(t, -lim - 1, lim, x)) erroValor(e, c, t);
-            return Valor(x);
+            destino = Valor(x);
+            return;
         }
         case TipoCampo::Double: {
             double x;
             if (!leDouble(t, x)) erroValor(e, c, t);
-            return Valor(x);
+            destino = Valor(x);
+            return;
         }
         case TipoCampo::Decimal: {
             std::string_view u = t;
@@ -627,33 +659,38 @@ private:
                 int64_t lim = potencia10(c.tamanho);
                 if (d->valor >= lim || d->valor <= -lim) erroValor(e, c, t);
             }
-            return Valor(*d);
+            destino = Valor(*d);
+            return;
         }
         case TipoCampo::Data: {
             Data d;
             if (!leData(t, d)) erroValor(e, c, t);
-            return Valor(d);
+            destino = Valor(d);
+            return;
         }
         case TipoCampo::Hora: {
             Hora h;
             if (!leHora(t, h)) erroValor(e, c, t);
-            return Valor(h);
+            destino = Valor(h);
+            return;
         }
         case TipoCampo::DataHora: {
             DataHora dh;
             if (t.size() < 8 || !leData(t.substr(0, 8), dh.data)) erroValor(e, c, t);
             if (t.size() > 8 && (t[8] != 'T' || !leHora(t.substr(9), dh.hora))) erroValor(e, c, t);
-            return Valor(dh);
+            destino = Valor(dh);
+            return;
         }
         case TipoCampo::Memo:
         case TipoCampo::Blob: {
             std::string s;
             if (!decodificaBase64(t, s)) erroValor(e, c, t);
-            return Valor(std::move(s));
+            destino = Valor(std::move(s));
+            return;
         }
         default: break;
         }
-        return Valor();
+        destino = Valor();
     }
 
     std::string caminho_;
