@@ -209,6 +209,12 @@ bool converteParaCampo(const Valor& v, const Campo& c, Valor& saida) {
 }
 
 int comparaNoCampo(const Valor& a, const Valor& b, const Campo& c) {
+    const auto& va = a.variante();
+    const auto& vb = b.variante();
+    if (va.index() == 1 && vb.index() == 1) { // the common case: two integers
+        int64_t x = *std::get_if<int64_t>(&va), y = *std::get_if<int64_t>(&vb);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     bool na = a.nulo(), nb = b.nulo();
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
     if (ehTexto(c.tipo)) {

@@ -210,8 +210,21 @@ void RecordSet::garanteVista() const {
     vista_.reserve(vivas_);
     for (size_t i = 0; i < linhas_.size(); ++i)
         if (visivel(i)) vista_.push_back(i);
-    if (!indiceCampos_.empty())
-        std::sort(vista_.begin(), vista_.end(), [this](size_t a, size_t b) { return antes(a, b); });
+    if (!indiceCampos_.empty()) {
+        // Sort (values, position) pairs: one memory access per row compared.
+        std::vector<std::pair<const Valor*, size_t>> chaves;
+        chaves.reserve(vista_.size());
+        for (size_t i : vista_) chaves.emplace_back(linhas_[i].valores.data(), i);
+        std::sort(chaves.begin(), chaves.end(), [this](const auto& a, const auto& b) {
+            for (int f : indiceCampos_) {
+                size_t k = static_cast<size_t>(f);
+                int r = comparaNoCampo(a.first[k], b.first[k], campos_[k]);
+                if (r != 0) return r < 0;
+            }
+            return a.second < b.second;
+        });
+        for (size_t j = 0; j < chaves.size(); ++j) vista_[j] = chaves[j].second;
+    }
     vistaValida_ = true;
 }
 
