@@ -210,7 +210,7 @@ private:
         s += ">\n";
         size_t numero = 0;
         for (size_t i = 0; i < rs.linhasArmazenadas(); ++i) {
-            if (rs.estado(i) == EstadoLinha::Excluida) continue;
+            if (rs.estado(i) == EstadoLinha::Excluida || rs.estado(i) == EstadoLinha::Descartada) continue;
             ++numero;
             s += '<';
             s += elemento;
