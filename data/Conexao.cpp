@@ -23,6 +23,7 @@ std::vector<unsigned char> montaDpb(const ParametrosConexao& p, bool criacao, bo
     if (!p.papel.empty()) str(isc_dpb_sql_role_name, p.papel);
     b->insertInt(&st, isc_dpb_sql_dialect, 3);
     str(isc_dpb_lc_ctype, "WIN1252");
+    if (!criacao && p.escritaForcada >= 0) b->insertInt(&st, isc_dpb_force_write, p.escritaForcada);
     if (criacao) {
         b->insertInt(&st, isc_dpb_page_size, 8192);
         str(isc_dpb_set_db_charset, "WIN1252");

@@ -23,6 +23,7 @@ struct ParametrosConexao {
     std::string usuario = "XTQRPDU0";
     std::string senha = "tlaw";
     std::string papel = "RoleName"; // SQL role; empty for none
+    int escritaForcada = -1;        // on attach: -1 leaves Forced Writes as they are, 0 off, 1 on (owner only)
 };
 
 // What write-back needs to know of a table; read once per connection.

@@ -108,7 +108,9 @@ void criaBase(const std::string& caminho, const OpcoesCriaBase& o) {
     p.usuario = o.usuario;
     p.senha = o.senha;
     p.papel.clear();
-    c.criaBanco(p, o.escritaForcada);
+    // Built with Forced Writes off (the script commits each definition) and
+    // switched on at the end when asked.
+    c.criaBanco(p, false);
     try {
         ScriptSql s(c);
         s.executaArquivo(script);
@@ -119,6 +121,12 @@ void criaBase(const std::string& caminho, const OpcoesCriaBase& o) {
         gravaLinha(c, t, "TABEMPRESA", {{"EMPRESA", 1}, {"TIPO", o.tipo}, {"NOME", nomeW}}, "EMPRESA = ?", {1}, o.ano);
         gravaLinha(c, t, "CADCLI", {{"EMPRESA", 1}, {"MEXER", o.ano}, {"CLNT1", nomeW}}, "", {}, o.ano);
         t.commit();
+        if (o.escritaForcada) {
+            c.fecha();
+            p.escritaForcada = 1;
+            c.abre(p);
+        }
+        c.fecha();
     } catch (...) {
         try { c.apagaBanco(); } catch (...) { c.fecha(); std::error_code ec; fs::remove(caminho, ec); }
         throw;

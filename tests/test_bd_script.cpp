@@ -64,6 +64,7 @@ TEST(ScriptSql, CriaBaseComAsLinhasMinimas) {
     EXPECT_EQ(c.valor("SELECT C FROM SOMA(2, 3)").comoInteiro(), 5);
     EXPECT_EQ(c.valor("SELECT MON$PAGE_SIZE FROM MON$DATABASE").comoInteiro(), 8192);
     EXPECT_EQ(c.valor("SELECT MON$SQL_DIALECT FROM MON$DATABASE").comoInteiro(), 3);
+    EXPECT_EQ(c.valor("SELECT MON$FORCED_WRITES FROM MON$DATABASE").comoInteiro(), 1);
     EXPECT_EQ(c.valor("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE").texto(), "WIN1252");
     c.fecha();
     // an existing file is never overwritten
