@@ -164,7 +164,7 @@ void RecordSet::esvazia() {
 // --- the visible rows --------------------------------------------------------
 
 const Filtro& RecordSet::filtroCompilado() const {
-    if (!filtroCompilado_) filtroCompilado_ = std::make_unique<Filtro>(Filtro::compila(filtroTexto_, *this));
+    if (!filtroCompilado_) filtroCompilado_ = std::make_shared<const Filtro>(Filtro::compila(filtroTexto_, *this));
     return *filtroCompilado_;
 }
 
@@ -405,8 +405,8 @@ void RecordSet::excluiAtual() { exclui(exigeAtual()); }
 // --- filter ----------------------------------------------------------------------
 
 void RecordSet::defineFiltro(std::string_view texto) {
-    std::unique_ptr<Filtro> f;
-    if (!campos_.empty()) f = std::make_unique<Filtro>(Filtro::compila(texto, *this)); // throws before anything changes
+    std::shared_ptr<const Filtro> f;
+    if (!campos_.empty()) f = std::make_shared<const Filtro>(Filtro::compila(texto, *this)); // throws before anything changes
     filtroTexto_ = std::string(texto);
     filtroCompilado_ = std::move(f);
     if (filtrado_) {

@@ -165,13 +165,21 @@ private:
     mutable bool bof_ = true;
     mutable bool eof_ = false;
     std::string filtroTexto_;
-    mutable std::unique_ptr<Filtro> filtroCompilado_; // null: to compile from filtroTexto_
+    mutable std::shared_ptr<const Filtro> filtroCompilado_; // null: to compile from filtroTexto_
     FiltroFuncao filtroFuncao_;
     bool filtrado_ = false;
     std::string indiceTexto_;
     mutable std::vector<int> indiceCampos_;
     mutable bool indicePendente_ = false; // names to resolve once the fields exist
-    std::vector<std::unique_ptr<TabelaBusca>> buscas_;
+    // Lookup tables per field list; a copy of the set starts without them.
+    struct Buscas : std::vector<std::unique_ptr<TabelaBusca>> {
+        Buscas() = default;
+        Buscas(const Buscas&) : std::vector<std::unique_ptr<TabelaBusca>>() {}
+        Buscas& operator=(const Buscas&) { clear(); return *this; }
+        Buscas(Buscas&&) = default;
+        Buscas& operator=(Buscas&&) = default;
+    };
+    Buscas buscas_;
 
     bool visivel(size_t i) const; // not deleted and passes the filter
     bool filtroAtivo() const { return filtrado_ && (!filtroTexto_.empty() || filtroFuncao_); }

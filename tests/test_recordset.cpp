@@ -375,3 +375,16 @@ TEST(RecordSetEstado, GravacaoVeEstadosEOriginais) {
     rs.confirmaAlteracoes();
     EXPECT_FALSE(rs.temAlteracoes());
 }
+
+TEST(RecordSetEstado, CopiaIndependente) {
+    RecordSet rs = despesas();
+    rs.filtra("EMPRESA = 2");
+    rs.defineIndice("FICHA");
+    ASSERT_TRUE(rs.localiza({"CODLO"}, {"99006"}));
+    RecordSet copia = rs;
+    copia.defineValor("CODLO", "11111");
+    EXPECT_TRUE(copia.localiza({"CODLO"}, {"11111"}));
+    EXPECT_FALSE(copia.localiza({"CODLO"}, {"99006"}));
+    EXPECT_TRUE(rs.localiza({"CODLO"}, {"99006"}));
+    EXPECT_EQ(percorre(copia), percorre(rs));
+}
