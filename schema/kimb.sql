@@ -2076,8 +2076,8 @@ END^
 
 /*
  * Numbering: a row inserted with key 0 or null takes the next value of its
- * generator, moved past the highest key in use when rows were written with
- * keys of their own.
+ * generator. When that value is already taken by a key written by hand, the
+ * generator jumps past the highest key in use.
  */
 
 CREATE TRIGGER BI_DESALD_NUMERA FOR DESALD ACTIVE BEFORE INSERT POSITION 0 AS
@@ -2294,5 +2294,7 @@ GRANT USAGE ON GENERATOR GEN_RATEIO_PAGAMENTO TO USER XTQRPDU0;
 GRANT USAGE ON EXCEPTION E_PERIODO_ENCERRADO TO USER XTQRPDU0;
 /* Switching the balance triggers off and on (ALTER TRIGGER ... INACTIVE / ACTIVE). */
 GRANT ALTER ANY TABLE TO USER XTQRPDU0;
+/* Moving the key generators (SET GENERATOR ... TO ...). */
+GRANT ALTER ANY SEQUENCE TO USER XTQRPDU0;
 
 COMMIT;
