@@ -59,7 +59,7 @@ void Conexao::abre(const ParametrosConexao& p) {
     }
     anexo_ = a;
     param_ = p;
-    metadados_.clear();
+    limpaCacheMetadados();
 }
 
 void Conexao::criaBanco(const ParametrosConexao& p, bool escritaForcada) {
@@ -75,7 +75,7 @@ void Conexao::criaBanco(const ParametrosConexao& p, bool escritaForcada) {
     }
     anexo_ = a;
     param_ = p;
-    metadados_.clear();
+    limpaCacheMetadados();
 }
 
 void Conexao::apagaBanco() {
@@ -96,6 +96,7 @@ void Conexao::fecha() noexcept {
     }
     anexo_ = nullptr;
     metadados_.clear();
+    precisoes_.clear();
 }
 
 int64_t Conexao::executa(const std::string& sql, const std::vector<Valor>& params) {
@@ -146,6 +147,25 @@ const MetadadosTabela& Conexao::metadados(const std::string& tabela) {
     }
     t.commit();
     return metadados_.emplace(tabela, std::move(m)).first->second;
+}
+
+int Conexao::precisaoDecimal(const std::string& tabela, const std::string& campo) {
+    auto it = precisoes_.find(tabela);
+    if (it == precisoes_.end()) {
+        std::unordered_map<std::string, int> m;
+        Transacao t(*this);
+        {
+            Comando c(t, "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_PRECISION FROM RDB$RELATION_FIELDS RF "
+                         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                         "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$FIELD_PRECISION > 0");
+            c.abreCom(tabela);
+            while (c.proxima()) m.emplace(c.texto(0), static_cast<int>(c.inteiro(1)));
+        }
+        t.commit();
+        it = precisoes_.emplace(tabela, std::move(m)).first;
+    }
+    auto p = it->second.find(campo);
+    return p == it->second.end() ? 0 : p->second;
 }
 
 std::vector<std::string> chavePrimaria(Conexao& c, const std::string& tabela) {

@@ -62,7 +62,9 @@ public:
     // for unquoted names); cached for the life of the connection. Throws
     // kimb::Erro when the table does not exist.
     const MetadadosTabela& metadados(const std::string& tabela);
-    void limpaCacheMetadados() { metadados_.clear(); }
+    void limpaCacheMetadados() { metadados_.clear(); precisoes_.clear(); }
+    // Declared precision of a NUMERIC/DECIMAL column (0 when unknown); cached.
+    int precisaoDecimal(const std::string& tabela, const std::string& campo);
 
     Firebird::IAttachment* anexo() const;
 
@@ -70,6 +72,7 @@ private:
     Firebird::IAttachment* anexo_ = nullptr;
     ParametrosConexao param_;
     std::unordered_map<std::string, MetadadosTabela> metadados_;
+    std::unordered_map<std::string, std::unordered_map<std::string, int>> precisoes_;
 };
 
 // Primary-key columns of `tabela` (cached in the connection).

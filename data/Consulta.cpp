@@ -10,7 +10,12 @@ namespace kimb::bd {
 std::string abreConsulta(Transacao& t, RecordSet& rs, const std::string& sql, const std::vector<Valor>& params) {
     Comando c(t, sql);
     c.abre(params);
-    rs.defineCampos(c.colunas());
+    // NUMERIC/DECIMAL width: the declared precision where the column comes from a table.
+    std::vector<Campo> campos = c.colunas();
+    for (size_t i = 0; i < campos.size(); ++i)
+        if (campos[i].tipo == TipoCampo::Decimal && !c.tabelaOrigem(i).empty() && !c.campoOrigem(i).empty())
+            if (int p = t.conexao().precisaoDecimal(c.tabelaOrigem(i), c.campoOrigem(i)); p > 0) campos[i].tamanho = p;
+    rs.defineCampos(std::move(campos));
     while (c.proxima()) rs.acrescentaOriginal(c.linha());
     return tabelaDaConsulta(sql);
 }

@@ -82,7 +82,7 @@ TEST_F(Tipos, DescricaoDasColunas) {
     const Esperado esperado[] = {
         {"ID", TipoCampo::Inteiro, 0, 0, true},       {"C_SMALL", TipoCampo::SmallInt, 0, 0, false},
         {"C_BIG", TipoCampo::BigInt, 0, 0, false},    {"C_DBL", TipoCampo::Double, 0, 0, false},
-        {"C_N152", TipoCampo::Decimal, 18, 2, false}, {"C_N94", TipoCampo::Decimal, 9, 4, false},
+        {"C_N152", TipoCampo::Decimal, 15, 2, false}, {"C_N94", TipoCampo::Decimal, 9, 4, false},
         {"C_CHAR", TipoCampo::TextoFixo, 3, 0, false}, {"C_VC", TipoCampo::Texto, 80, 0, false},
         {"C_DATE", TipoCampo::Data, 0, 0, false},     {"C_TIME", TipoCampo::Hora, 0, 0, false},
         {"C_TS", TipoCampo::DataHora, 0, 0, false},   {"C_MEMO", TipoCampo::Memo, 0, 0, false},
