@@ -3,7 +3,12 @@
 // compatible type and width, the named triggers and generators exist, the
 // program's user can switch triggers and move generators through a server,
 // switching a trigger has a visible effect, and the database refuses invalid
-// writes. Databases are made and read with isql through the test server.
+// writes. The metadata is read through the database layer from a database made
+// by the creation routine; the privilege and write tests use databases that
+// SYSDBA makes with isql, so that the program's user is not their owner.
+#include "data/Conexao.h"
+#include "data/Consulta.h"
+#include "data/RecordSet.h"
 #include "exchange/Definicoes.h"
 #include "tests/support/BaseTeste.h"
 
@@ -114,36 +119,50 @@ private:
     std::string pasta_, arquivo_, dsn_, saidaCriacao_, saidaEsquema_;
 };
 
-std::vector<std::string> divide(const std::string& s, char sep) {
-    std::vector<std::string> r;
-    std::string parte;
-    std::istringstream in(s);
-    while (std::getline(in, parte, sep)) r.push_back(parte);
-    return r;
-}
-
 // Column description as the system tables hold it.
 struct ColunaBanco {
     int tipo = 0, subtipo = 0, comprimento = 0, precisao = 0, escala = 0;
     bool naoNulo = false;
 };
 
-std::map<std::string, ColunaBanco> colunasDoBanco(BaseEsquema& b) {
+// Rows of a query as texts, through the database layer.
+std::vector<std::vector<std::string>> consulta(bd::Conexao& c, const std::string& sql) {
+    RecordSet rs;
+    bd::abreConsulta(c, rs, sql);
+    std::vector<std::vector<std::string>> r;
+    for (size_t i = 0; i < rs.linhasArmazenadas(); ++i) {
+        std::vector<std::string> linha;
+        for (size_t j = 0; j < rs.quantidadeCampos(); ++j) linha.push_back(rs.valor(i, static_cast<int>(j)).comoTexto());
+        r.push_back(std::move(linha));
+    }
+    return r;
+}
+
+// A database made by the creation routine, opened through the test server as
+// the program's user.
+struct BaseCriada {
+    bd::Conexao c;
+    explicit BaseCriada(const std::string& nome) {
+        bd::ParametrosConexao p;
+        p.banco = teste::servidorTeste() + teste::criaBaseTeste(nome);
+        c.abre(p);
+    }
+};
+
+std::map<std::string, ColunaBanco> colunasDoBanco(bd::Conexao& c) {
     std::map<std::string, ColunaBanco> r;
-    auto ls = b.linhas(
-        "SELECT TRIM(RF.RDB$RELATION_NAME) || '|' || TRIM(RF.RDB$FIELD_NAME) || '|' || F.RDB$FIELD_TYPE || '|' || "
-        "COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || '|' || COALESCE(F.RDB$CHARACTER_LENGTH, 0) || '|' || "
-        "COALESCE(F.RDB$FIELD_PRECISION, 0) || '|' || COALESCE(F.RDB$FIELD_SCALE, 0) || '|' || "
+    auto ls = consulta(c,
+        "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
+        "COALESCE(F.RDB$FIELD_SUB_TYPE, 0), COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
+        "COALESCE(F.RDB$FIELD_PRECISION, 0), COALESCE(F.RDB$FIELD_SCALE, 0), "
         "COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) "
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
         "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
         "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0");
-    for (const auto& l : ls) {
-        auto p = divide(l, '|');
-        if (p.size() != 8) continue;
-        ColunaBanco c{std::stoi(p[2]), std::stoi(p[3]), std::stoi(p[4]), std::stoi(p[5]), std::stoi(p[6]),
-                      p[7] == "1"};
-        r[p[0] + "." + p[1]] = c;
+    for (const auto& p : ls) {
+        ColunaBanco col{std::stoi(p[2]), std::stoi(p[3]), std::stoi(p[4]), std::stoi(p[5]), std::stoi(p[6]),
+                        p[7] == "1"};
+        r[p[0] + "." + p[1]] = col;
     }
     return r;
 }
@@ -289,9 +308,8 @@ TEST(Esquema, AplicaSemMensagensComoDonoOuComoUsuarioDoPrograma) {
 }
 
 TEST(Esquema, ColunasDasTabelasDeTroca) {
-    BaseEsquema b("colunas");
-    ASSERT_EQ(b.saidaEsquema(), "");
-    auto colunas = colunasDoBanco(b);
+    BaseCriada b("esquema_colunas");
+    auto colunas = colunasDoBanco(b.c);
     ASSERT_FALSE(colunas.empty());
     ASSERT_EQ(troca::definicoes().size(), 62u);
     size_t conferidas = 0, total = 0, daJuncao = 0;
@@ -323,9 +341,8 @@ TEST(Esquema, ColunasDasTabelasDeTroca) {
 }
 
 TEST(Esquema, ColunasETabelasForaDoArquivoDeTroca) {
-    BaseEsquema b("extras");
-    ASSERT_EQ(b.saidaEsquema(), "");
-    auto colunas = colunasDoBanco(b);
+    BaseCriada b("esquema_extras");
+    auto colunas = colunasDoBanco(b.c);
     const char* esperadas[] = {
         "CADCLI.EMPRESA", "CADCLI.CLNT1", "CADCLI.ENDERE", "CADCLI.CGC", "CADCLI.EST", "CADCLI.MEXER",
         "CADCLI.TRAVA", "CADCLI.TRAVADIARIO", "CADCLI.BLOQBANCO", "CADCLI.BLOQNOME", "CADCLI.BLOQMSG",
@@ -347,13 +364,12 @@ TEST(Esquema, ColunasETabelasForaDoArquivoDeTroca) {
 }
 
 TEST(Esquema, GatilhosEGeradoresNomeados) {
-    BaseEsquema b("nomes");
-    ASSERT_EQ(b.saidaEsquema(), "");
+    BaseCriada b("esquema_nomes");
     std::set<std::string> gatilhos;
-    for (const auto& l : b.linhas("SELECT TRIM(RDB$TRIGGER_NAME) || '|' || TRIM(RDB$RELATION_NAME) || '|' || "
-                                  "COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
-                                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
-        gatilhos.insert(l);
+    for (const auto& l : consulta(b.c, "SELECT TRIM(RDB$TRIGGER_NAME) || '|' || TRIM(RDB$RELATION_NAME) || '|' || "
+                                       "COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
+                                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+        gatilhos.insert(l[0]);
     const char* esperados[] = {
         "TI_DESALD_SALDOFICHA|DESALD|0",       "TU_DESALD_SALDOFICHA|DESALD|0",
         "TI_DESDIS_SALDOFICHA|DESDIS|0",       "TU_DESDIS_SALDOFICHA|DESDIS|0",
@@ -366,8 +382,8 @@ TEST(Esquema, GatilhosEGeradoresNomeados) {
 
     std::set<std::string> geradores;
     for (const auto& l :
-         b.linhas("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
-        geradores.insert(l);
+         consulta(b.c, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+        geradores.insert(l[0]);
     for (const char* g : {"GEN_DESPES", "GEN_ORDPAG", "GEN_CHEQORD", "GEN_ORDCRE"}) EXPECT_TRUE(geradores.count(g)) << g;
 }
 
