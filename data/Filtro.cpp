@@ -56,7 +56,7 @@ bool utf8Valido(std::string_view s) {
 
 std::string paraMensagem(std::string_view s) { return utf8Valido(s) ? std::string(s) : win1252ParaUtf8(s); }
 
-enum class Tok { Nome, Texto, Numero, Op, Abre, Fecha, Fim };
+enum class Tok { Nome, Texto, Numero, Op, Abre, Fecha, Virgula, Fim };
 
 struct Token {
     Tok tipo = Tok::Fim;
@@ -124,6 +124,10 @@ private:
             t_.tipo = Tok::Nome;
             t_.texto = std::string(s_.substr(p_ + 1, fim - p_ - 1));
             p_ = fim + 1;
+        } else if (c == ',') {
+            t_.tipo = Tok::Virgula;
+            t_.texto = ",";
+            ++p_;
         } else if (c == '(' || c == ')') {
             t_.tipo = c == '(' ? Tok::Abre : Tok::Fecha;
             t_.texto = std::string(1, c);
@@ -188,7 +192,7 @@ private:
     }
 
     static bool reservada(const std::string& t) {
-        for (const char* p : {"AND", "OR", "NOT", "IS", "NULL"})
+        for (const char* p : {"AND", "OR", "NOT", "IS", "NULL", "IN"})
             if (iguaisSemCaixa(t, p)) return true;
         return false;
     }
@@ -214,6 +218,16 @@ private:
             avanca();
             return n;
         }
+        if (palavra("IN")) {
+            avanca();
+            return lista(campo, c, false);
+        }
+        if (palavra("NOT")) {
+            avanca();
+            if (!palavra("IN")) erro("esperado IN depois de NOT", t_.pos);
+            avanca();
+            return lista(campo, c, true);
+        }
         if (t_.tipo != Tok::Op) erro("esperado um operador de comparação depois de " + c.nome, t_.pos);
         const std::string op = t_.texto;
         size_t posOp = t_.pos;
@@ -233,31 +247,63 @@ private:
             avanca();
             return n;
         }
+        valor(*n, c, op);
+        return n;
+    }
+
+    // X IN (a, b) is X = a OR X = b; X NOT IN (a, b) is X <> a AND X <> b
+    // (a null X satisfies neither).
+    std::unique_ptr<No> lista(int campo, const Campo& c, bool negado) {
+        if (t_.tipo != Tok::Abre) erro("esperado \"(\" depois de IN", t_.pos);
+        avanca();
+        std::unique_ptr<No> r;
+        for (;;) {
+            auto n = std::make_unique<No>();
+            n->campo = campo;
+            n->op = negado ? No::Op::Diferente : No::Op::Igual;
+            valor(*n, c, negado ? "NOT IN" : "IN");
+            if (r) {
+                auto j = std::make_unique<No>();
+                j->tipo = negado ? No::Tipo::E : No::Tipo::Ou;
+                j->a = std::move(r);
+                j->b = std::move(n);
+                r = std::move(j);
+            } else {
+                r = std::move(n);
+            }
+            if (t_.tipo == Tok::Fecha) break;
+            if (t_.tipo != Tok::Virgula) erro("esperado \",\" ou \")\" na lista de IN", t_.pos);
+            avanca();
+        }
+        avanca();
+        return r;
+    }
+
+    // Reads the value of a comparison into `n`.
+    void valor(No& n, const Campo& c, const std::string& op) {
         if (t_.tipo != Tok::Texto && t_.tipo != Tok::Numero)
             erro("esperado um valor depois de " + c.nome + " " + op, t_.pos);
-        std::string valor = t_.texto;
+        std::string v = t_.texto;
         size_t posValor = t_.pos;
         bool textoCampo = c.tipo == TipoCampo::Texto || c.tipo == TipoCampo::TextoFixo || c.tipo == TipoCampo::Memo ||
                           c.tipo == TipoCampo::Blob;
-        if (t_.tipo == Tok::Texto && !valor.empty() && valor.back() == '*' &&
-            (n->op == No::Op::Igual || n->op == No::Op::Diferente)) {
+        if (t_.tipo == Tok::Texto && !v.empty() && v.back() == '*' && (n.op == No::Op::Igual || n.op == No::Op::Diferente)) {
             if (!textoCampo) erro("o valor terminado em * só serve para campos de texto (" + c.nome + ")", posValor);
-            n->prefixo = true;
-            n->textoPrefixo = valor.substr(0, valor.size() - 1);
+            n.prefixo = true;
+            n.textoPrefixo = v.substr(0, v.size() - 1);
             avanca();
-            return n;
+            return;
         }
         Valor lit;
-        if (!converteParaCampo(Valor(valor), c, lit))
-            erro("o valor '" + valor + "' não serve para o campo " + c.nome + " (" + nomeTipo(c.tipo) + ")", posValor);
-        n->literal = lit;
-        n->semValor = lit.nulo();
+        if (!converteParaCampo(Valor(v), c, lit))
+            erro("o valor '" + v + "' não serve para o campo " + c.nome + " (" + nomeTipo(c.tipo) + ")", posValor);
+        n.literal = lit;
+        n.semValor = lit.nulo();
         if ((c.tipo == TipoCampo::DataHora || c.tipo == TipoCampo::Data) && lit.ehData()) {
-            n->soDia = true;
-            n->dia = std::get<Data>(lit.variante());
+            n.soDia = true;
+            n.dia = std::get<Data>(lit.variante());
         }
         avanca();
-        return n;
     }
 
     std::string_view s_;

@@ -8,7 +8,8 @@
 //
 // Comparisons (= <> != < > <= >=) put a field on the left and a quoted text or
 // a number on the right; AND, OR and NOT (in any case) and parentheses join
-// them; IS NULL / IS NOT NULL test for null. Field names ignore case.
+// them; IS NULL / IS NOT NULL test for null; X IN (a, b) and X NOT IN (a, b)
+// stand for X = a OR X = b and X <> a AND X <> b. Field names ignore case.
 //
 // The value is read as the field's type and compared as that type: an integer
 // field with '12' compares numbers, a date field with 'DD/MM/YYYY' compares

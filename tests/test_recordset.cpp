@@ -79,6 +79,10 @@ TEST(RecordSetFiltro, TextosDosPassos) {
         {"CODLO = '01020'", {10, 12}},
         {"FICHA = 7000.0 OR FICHA=7100", {11, 17}},
         {"PKEMP='' ", {}},
+        {" EMPRESA IN (3, 12) ", {14, 17}},
+        {"EMPRESA not in (2,3)", {17}},
+        {"TRANSFENTIDADE NOT IN (1, 2)", {12}}, // a null satisfies neither form
+        {"CODLO IN ('0990', '99*')", {11, 13, 14, 15, 16, 17, 18}},
         {"   ", {10, 11, 12, 13, 14, 15, 16, 17, 18}},
     };
     RecordSet rs = despesas();
@@ -111,6 +115,9 @@ TEST(RecordSetFiltro, FiltroMalFormadoDizOQue) {
         {"EMPRESA 2", "esperado um operador"},
         {"FICHA = '7*'", "só serve para campos de texto"},
         {"EMPRESA = 1 2", "texto inesperado"},
+        {"EMPRESA IN (1 2)", "esperado \",\" ou \")\" na lista de IN"},
+        {"EMPRESA IN 1", "esperado \"(\" depois de IN"},
+        {"EMPRESA NOT 1", "esperado IN depois de NOT"},
     };
     RecordSet rs = despesas();
     rs.filtra("EMPRESA = 3");
