@@ -5,6 +5,7 @@
 #include "common/Texto.h"
 #include "config/Caminhos.h"
 #include "config/Ini.h"
+#include "config/TrataErros.h"
 #include "data/Consulta.h"
 #include "data/Gravacao.h"
 
@@ -89,6 +90,11 @@ TDM::~TDM() {
 }
 
 void TDM::preparaConjuntos() {
+    // Rows refused during a write-back of cdsAux and cdsAux1 are explained to
+    // the person, one message per row; cdsAux2 and cdsAux3 only count them.
+    auto explica = [this](TConjunto&, size_t, const bd::ErroBanco& e) { Tratar_Erro(ui_, e.textoMotor()); };
+    cdsAux.OnReconcileError = explica;
+    cdsAux1.OnReconcileError = explica;
     cdscliente.SQL =
         "SELECT  A.*,A.ENDERE||'     -     CNPJ:'||A.CGC AS End_CGC,'Orçamento Programa     -     Exercício de  '||A.Mexer "
         "as Ano, B.TIPO FROM CADCLI A INNER JOIN TABEMPRESA B ON B.EMPRESA = A.EMPRESA";

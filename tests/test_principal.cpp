@@ -76,14 +76,16 @@ TEST_F(ComBase, PortaoDeVersao) {
 
 TEST_F(ComBase, ConexaoPeloArquivoDeConfiguracao) {
     // The year's database is found through Kimb.ini of the program folder;
-    // only the first four characters of `ano` count.
+    // only the first four characters of `ano` name the file (the folder
+    // takes the text as it stands).
     std::string base = pastaTemporaria() + "/ini_conexao/";
-    std::filesystem::create_directories(base + "ARQ2015");
-    std::filesystem::copy_file(criaBaseTeste("ini_conexao_modelo", 2, 2015), base + "ARQ2015/KIMB2015.FDB",
+    std::filesystem::create_directories(base + "ARQ20151");
+    std::filesystem::copy_file(criaBaseTeste("ini_conexao_modelo", 2, 2015), base + "ARQ20151/KIMB2015.FDB",
                                std::filesystem::copy_options::overwrite_existing);
     definePastaPrograma(pastaComIni("ini_conexao_prog", "20151", base));
     {
         TDM m(ui, true);
+        for (auto& msg : ui.mensagens) ADD_FAILURE() << msg.texto;
         EXPECT_TRUE(m.conectado());
         EXPECT_FALSE(m.fimSolicitado);
         EXPECT_TRUE(ui.mensagens.empty());

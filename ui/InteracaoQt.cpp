@@ -36,6 +36,11 @@ void mostraMensagem(QWidget* dono, TipoMensagem tipo, const QString& titulo, con
     box.exec();
 }
 
+void InteracaoQt::pedeEncerramento() {
+    // The program ends as soon as control returns to the event loop.
+    QCoreApplication::exit(1);
+}
+
 void InteracaoQt::status(const std::string& texto) {
     emit statusMudou(qs(texto));
 }

@@ -19,6 +19,7 @@ public:
     bool pergunta(const std::string& titulo, const std::string& texto) override;
     void mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) override;
     bool cancelado() override { return cancelado_; }
+    void pedeEncerramento() override;
 
     void setDono(QWidget* dono) { dono_ = dono; }
     void setCancelado(bool c) { cancelado_ = c; }
