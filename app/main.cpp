@@ -6,6 +6,7 @@
 #include "ui/UAguardeVista.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
         ui.setDono(&principal);
         TfrmAguardeVista aguarde;
         frmAguardeVista = &aguarde;
+        // Maximised and centred; without a window manager (a bare X server)
+        // maximising does nothing, so the frame takes the screen itself.
+        if (QScreen* tela = QGuiApplication::primaryScreen()) principal.setGeometry(tela->availableGeometry());
         principal.showMaximized();
         r = app.exec();
         FrmPrincipal = nullptr;

@@ -123,7 +123,7 @@ TFrmPrincipal::TFrmPrincipal(std::function<DadosPrincipal()> fonte, QWidget* pai
     h->setSpacing(0);
     auto* lateral = new QFrame(corpo);
     lateral->setObjectName("barraLateral");
-    lateral->setFixedWidth(210);
+    lateral->setFixedWidth(250);
     lateral->setStyleSheet("#barraLateral { background: #dfe7f1; }");
     auto* ll = new QVBoxLayout(lateral);
     ll->setContentsMargins(4, 6, 4, 6);
@@ -165,7 +165,7 @@ TFrmPrincipal::TFrmPrincipal(std::function<DadosPrincipal()> fonte, QWidget* pai
         auto* l = new QLabel(this);
         l->setObjectName(nome);
         l->setFrameShape(QFrame::StyledPanel);
-        if (largura > 0) l->setFixedWidth(largura);
+        if (largura > 0) l->setMinimumWidth(largura);
         return l;
     };
     RzExerc = pane("RzExerc", 110);
