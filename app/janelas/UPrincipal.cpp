@@ -3,6 +3,7 @@
 #include "common/Texto.h"
 #include "common/versao.h"
 #include "data/BaseDados.h"
+#include "export/janelas/UGeraArquivo.h"
 #include "ui/InteracaoQt.h"
 
 #include <QCloseEvent>
@@ -189,7 +190,7 @@ TFrmPrincipal::TFrmPrincipal(std::function<DadosPrincipal()> fonte, QWidget* pai
             return w;
         };
     };
-    criaGeraArquivo = vazia("FrmGeraArquivo");
+    criaGeraArquivo = [](QWidget* pai) -> QWidget* { return new TFrmGeraArquivo(pai); };
     criaIncorpora = vazia("FrmIncorpora");
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(800, 600);
