@@ -103,20 +103,13 @@ int filho(const char* modo, const char* arquivo) {
     carregaPacote(p, arquivo);
     double tempo = segundos(t);
     long pico = kbStatus("VmHWM:");
-    // What the record sets' row storage itself takes: per row the row record
-    // and one Valor per column, plus the heap blocks of texts too long for
-    // the string's inline buffer.
+    // What the record sets' row storage itself takes (row records, packed
+    // blocks, rows kept expanded).
     size_t armazenamento = 0;
     for (size_t i = 0; i < p.quantidadeTabelas(); ++i) {
         const RecordSet& rs = p.tabela(i);
         linhas += rs.linhas();
-        for (size_t l = 0; l < rs.linhasArmazenadas(); ++l) {
-            armazenamento += 56 + 16 + rs.quantidadeCampos() * sizeof(Valor);
-            for (size_t c = 0; c < rs.quantidadeCampos(); ++c) {
-                const Valor& v = rs.valor(l, static_cast<int>(c));
-                if (v.ehTexto() && v.texto().size() > 15) armazenamento += (v.texto().capacity() + 1 + 8 + 15) / 16 * 16;
-            }
-        }
+        armazenamento += rs.bytesArmazenamento();
     }
     std::printf("%.6f %ld %ld %zu %zu\n", tempo, pico, base, linhas, armazenamento);
     std::fflush(stdout);

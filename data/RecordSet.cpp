@@ -4,6 +4,9 @@
 #include "common/Texto.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
 
 namespace kimb {
 
@@ -13,18 +16,194 @@ bool excluida(EstadoLinha e) { return e == EstadoLinha::Excluida || e == EstadoL
 // Above this many rows with one hash, a locate walks the visible rows instead
 // (a field list with few distinct values, where the first match comes early).
 constexpr size_t maxCandidatos = 64;
+
+// What the 8-byte slot of a packed value holds, by the field's type.
+enum Slot : uint8_t { SlotTexto, SlotInteiro, SlotDouble, SlotDecimal, SlotData, SlotHora, SlotDataHora };
+
+Slot slotDoTipo(TipoCampo t) {
+    switch (t) {
+    case TipoCampo::Texto:
+    case TipoCampo::TextoFixo:
+    case TipoCampo::Memo:
+    case TipoCampo::Blob: return SlotTexto;
+    case TipoCampo::SmallInt:
+    case TipoCampo::Inteiro:
+    case TipoCampo::BigInt: return SlotInteiro;
+    case TipoCampo::Double: return SlotDouble;
+    case TipoCampo::Decimal: return SlotDecimal;
+    case TipoCampo::Data: return SlotData;
+    case TipoCampo::Hora: return SlotHora;
+    case TipoCampo::DataHora: return SlotDataHora;
+    }
+    return SlotTexto;
+}
+
+// The slot's 8 bytes for a non-null value, or false when the value is of
+// another kind than the slot holds (the row then stays expanded, so that it
+// reads back exactly as it was given).
+bool paraSlot(const Valor& v, uint8_t slot, const Campo& c, uint64_t& saida) {
+    const auto& x = v.variante();
+    switch (slot) {
+    case SlotTexto: return std::holds_alternative<std::string>(x); // written by the caller
+    case SlotInteiro:
+        if (auto p = std::get_if<int64_t>(&x)) { saida = static_cast<uint64_t>(*p); return true; }
+        return false;
+    case SlotDouble:
+        if (auto p = std::get_if<double>(&x)) { std::memcpy(&saida, p, 8); return true; }
+        return false;
+    case SlotDecimal:
+        if (auto p = std::get_if<Decimal>(&x); p && p->escala == c.decimais) { saida = static_cast<uint64_t>(p->valor); return true; }
+        return false;
+    case SlotData:
+        if (auto p = std::get_if<Data>(&x)) { saida = static_cast<uint32_t>(p->dias); return true; }
+        return false;
+    case SlotHora:
+        if (auto p = std::get_if<Hora>(&x)) { saida = p->fracoes; return true; }
+        return false;
+    case SlotDataHora:
+        if (auto p = std::get_if<DataHora>(&x)) {
+            saida = static_cast<uint32_t>(p->data.dias) | (static_cast<uint64_t>(p->hora.fracoes) << 32);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+constexpr size_t primeiroBloco = 4096;
+constexpr size_t maiorBloco = size_t{1} << 20;
 } // namespace
+
+// --- packed rows ---------------------------------------------------------------
+//
+// A packed row: the null bitmap (bytesMapa_ bytes, bit c of 64-bit word c/64
+// set for a non-null field c), then one 8-byte slot per non-null field in
+// field order, then the bytes of the texts (a text slot holds their offset
+// from the row start in its low half and their length in the high half).
+
+uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
+    const size_t n = campos_.size();
+    size_t k = 0, textos = 0;
+    uint64_t lixo;
+    for (size_t c = 0; c < n; ++c) {
+        const Valor& v = valores[c];
+        if (v.nulo()) continue;
+        if (!paraSlot(v, tipoSlot_[c], campos_[c], lixo)) return semDados;
+        ++k;
+        if (tipoSlot_[c] == SlotTexto) textos += v.texto().size();
+    }
+    const size_t total = bytesMapa_ + 8 * k + textos;
+    if (total > UINT32_MAX) return semDados;
+    if (blocos_.empty() || blocos_.back().capacity() - blocos_.back().size() < total) {
+        size_t cap = blocos_.empty() ? primeiroBloco : std::min(blocos_.back().capacity() * 2, maiorBloco);
+        blocos_.emplace_back();
+        blocos_.back().reserve(std::max(cap, total));
+    }
+    std::vector<uint8_t>& b = blocos_.back();
+    const size_t inicio = b.size();
+    b.resize(inicio + total); // within the capacity: the block does not move
+    uint8_t* p = b.data() + inicio;
+    uint8_t* slot = p + bytesMapa_;
+    size_t texto = bytesMapa_ + 8 * k;
+    for (size_t c = 0; c < n; ++c) {
+        const Valor& v = valores[c];
+        if (v.nulo()) continue;
+        uint64_t w;
+        std::memcpy(&w, p + (c >> 6) * 8, 8);
+        w |= uint64_t{1} << (c & 63);
+        std::memcpy(p + (c >> 6) * 8, &w, 8);
+        uint64_t s = 0;
+        if (tipoSlot_[c] == SlotTexto) {
+            const std::string& t = v.texto();
+            if (!t.empty()) std::memcpy(p + texto, t.data(), t.size());
+            s = static_cast<uint64_t>(texto) | (static_cast<uint64_t>(t.size()) << 32);
+            texto += t.size();
+        } else {
+            paraSlot(v, tipoSlot_[c], campos_[c], s);
+        }
+        std::memcpy(slot, &s, 8);
+        slot += 8;
+    }
+    return (static_cast<uint64_t>(blocos_.size() - 1) << 32) | inicio;
+}
+
+Valor RecordSet::desempacota(uint64_t dados, int campo) const {
+    const uint8_t* p = blocos_[static_cast<size_t>(dados >> 32)].data() + static_cast<uint32_t>(dados);
+    const size_t c = static_cast<size_t>(campo);
+    const size_t palavra = c >> 6;
+    uint64_t w;
+    std::memcpy(&w, p + palavra * 8, 8);
+    const uint64_t bit = uint64_t{1} << (c & 63);
+    if (!(w & bit)) return Valor();
+    size_t k = static_cast<size_t>(std::popcount(w & (bit - 1)));
+    for (size_t j = 0; j < palavra; ++j) {
+        uint64_t x;
+        std::memcpy(&x, p + j * 8, 8);
+        k += static_cast<size_t>(std::popcount(x));
+    }
+    uint64_t s;
+    std::memcpy(&s, p + bytesMapa_ + 8 * k, 8);
+    switch (tipoSlot_[c]) {
+    case SlotTexto: return Valor(std::string(reinterpret_cast<const char*>(p) + static_cast<uint32_t>(s), static_cast<size_t>(s >> 32)));
+    case SlotInteiro: return Valor(static_cast<int64_t>(s));
+    case SlotDouble: {
+        double d;
+        std::memcpy(&d, &s, 8);
+        return Valor(d);
+    }
+    case SlotDecimal: return Valor(Decimal{static_cast<int64_t>(s), campos_[c].decimais});
+    case SlotData: return Valor(Data{static_cast<int32_t>(static_cast<uint32_t>(s))});
+    case SlotHora: return Valor(Hora{static_cast<uint32_t>(s)});
+    case SlotDataHora: return Valor(DataHora{Data{static_cast<int32_t>(static_cast<uint32_t>(s))}, Hora{static_cast<uint32_t>(s >> 32)}});
+    }
+    return Valor();
+}
+
+std::vector<Valor> RecordSet::valoresDe(const Linha& l) const {
+    if (l.expandida != semExpandida) return expandidas_[l.expandida].valores;
+    std::vector<Valor> v;
+    v.reserve(campos_.size());
+    for (size_t c = 0; c < campos_.size(); ++c) v.push_back(desempacota(l.dados, static_cast<int>(c)));
+    return v;
+}
+
+RecordSet::Expandida& RecordSet::expande(Linha& l) {
+    if (l.expandida == semExpandida) {
+        expandidas_.push_back(Expandida{valoresDe(l), {}});
+        l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
+        l.dados = semDados; // its bytes stay in the block, unused
+    }
+    return expandidas_[l.expandida];
+}
+
+size_t RecordSet::bytesArmazenamento() const {
+    size_t n = linhas_.capacity() * sizeof(Linha) + blocos_.capacity() * sizeof(std::vector<uint8_t>);
+    for (const auto& b : blocos_) n += b.capacity();
+    n += expandidas_.capacity() * sizeof(Expandida);
+    for (const auto& e : expandidas_) {
+        n += (e.valores.capacity() + e.originais.capacity()) * sizeof(Valor);
+        for (const auto* vs : {&e.valores, &e.originais})
+            for (const Valor& v : *vs)
+                if (v.ehTexto() && v.texto().size() > 15) n += v.texto().capacity() + 1;
+    }
+    return n;
+}
 
 // --- structure -----------------------------------------------------------------
 
 void RecordSet::defineCampos(std::vector<Campo> campos) {
     campos_ = std::move(campos);
     porNome_.clear();
+    tipoSlot_.clear();
     for (size_t i = 0; i < campos_.size(); ++i) {
         campos_[i].nome = maiusculasAscii(campos_[i].nome);
         porNome_.emplace(campos_[i].nome, static_cast<int>(i));
+        tipoSlot_.push_back(slotDoTipo(campos_[i].tipo));
     }
+    bytesMapa_ = (campos_.size() + 63) / 64 * 8;
     linhas_.clear();
+    blocos_.clear();
+    expandidas_.clear();
     vivas_ = 0;
     buscas_.clear();
     filtroCompilado_.reset();
@@ -48,17 +227,19 @@ int RecordSet::campo(std::string_view nome) const {
 
 // --- rows ----------------------------------------------------------------------
 
-const Valor& RecordSet::valorOriginal(size_t i, int campo) const {
+Valor RecordSet::valorOriginal(size_t i, int campo) const {
     const Linha& l = linhas_[i];
-    if (!l.originais.empty()) return l.originais[static_cast<size_t>(campo)];
-    return l.valores[static_cast<size_t>(campo)];
+    if (l.expandida != semExpandida && !expandidas_[l.expandida].originais.empty())
+        return expandidas_[l.expandida].originais[static_cast<size_t>(campo)];
+    return valor(i, campo);
 }
 
 size_t RecordSet::acrescenta() {
     Linha l;
-    l.valores.resize(campos_.size());
+    expandidas_.push_back(Expandida{std::vector<Valor>(campos_.size()), {}});
+    l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
     l.estado = EstadoLinha::Inserida;
-    linhas_.push_back(std::move(l));
+    linhas_.push_back(l);
     ++vivas_;
     aposAcrescentar(linhas_.size() - 1);
     return linhas_.size() - 1;
@@ -66,7 +247,13 @@ size_t RecordSet::acrescenta() {
 
 size_t RecordSet::acrescentaOriginal(std::vector<Valor> valores) {
     valores.resize(campos_.size());
-    linhas_.push_back(Linha{std::move(valores), {}, EstadoLinha::Original});
+    Linha l;
+    l.dados = empacota(valores);
+    if (l.dados == semDados) {
+        expandidas_.push_back(Expandida{std::move(valores), {}});
+        l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
+    }
+    linhas_.push_back(l);
     ++vivas_;
     aposAcrescentar(linhas_.size() - 1);
     return linhas_.size() - 1;
@@ -84,10 +271,11 @@ void RecordSet::define(size_t i, int campo, Valor v) {
         if (b->usaCampo(campo)) b->remove(*this, i);
 
     Linha& l = linhas_[i];
-    if ((l.estado == EstadoLinha::Original || l.estado == EstadoLinha::Excluida) && l.originais.empty())
-        l.originais = l.valores;
+    Expandida& e = expande(l);
+    if ((l.estado == EstadoLinha::Original || l.estado == EstadoLinha::Excluida) && e.originais.empty())
+        e.originais = e.valores;
     if (l.estado == EstadoLinha::Original) l.estado = EstadoLinha::Alterada;
-    l.valores[static_cast<size_t>(campo)] = std::move(v);
+    e.valores[static_cast<size_t>(campo)] = std::move(v);
 
     for (auto& b : buscas_)
         if (b->usaCampo(campo)) b->insere(*this, i);
@@ -126,19 +314,33 @@ void RecordSet::confirmaAlteracoes() {
 void RecordSet::confirmaAlteracoes(const std::function<bool(size_t)>& gravada) {
     std::vector<Linha> novas;
     novas.reserve(vivas_);
+    std::vector<Expandida> novasExpandidas;
     size_t novoAtual = semPosicao;
     for (size_t i = 0; i < linhas_.size(); ++i) {
-        Linha& l = linhas_[i];
+        Linha l = linhas_[i];
         bool ok = l.estado == EstadoLinha::Descartada || (l.estado != EstadoLinha::Original && gravada(i));
         if (ok && excluida(l.estado)) continue;
         if (ok) {
             l.estado = EstadoLinha::Original;
-            l.originais.clear();
+            if (l.expandida != semExpandida) expandidas_[l.expandida].originais.clear();
+        }
+        if (l.expandida != semExpandida) {
+            // Rows with nothing pending go back to the packed form.
+            Expandida& e = expandidas_[l.expandida];
+            uint64_t d = e.originais.empty() ? empacota(e.valores) : semDados;
+            if (d != semDados) {
+                l.dados = d;
+                l.expandida = semExpandida;
+            } else {
+                novasExpandidas.push_back(std::move(e));
+                l.expandida = static_cast<uint32_t>(novasExpandidas.size() - 1);
+            }
         }
         if (i == atual_) novoAtual = novas.size();
-        novas.push_back(std::move(l));
+        novas.push_back(l);
     }
     linhas_ = std::move(novas);
+    expandidas_ = std::move(novasExpandidas);
     vivas_ = 0;
     for (const auto& l : linhas_)
         if (!excluida(l.estado)) ++vivas_;
@@ -155,6 +357,8 @@ bool RecordSet::temAlteracoes() const {
 
 void RecordSet::esvazia() {
     linhas_.clear();
+    blocos_.clear();
+    expandidas_.clear();
     vivas_ = 0;
     buscas_.clear();
     invalidaVista();
@@ -211,19 +415,27 @@ void RecordSet::garanteVista() const {
     for (size_t i = 0; i < linhas_.size(); ++i)
         if (visivel(i)) vista_.push_back(i);
     if (!indiceCampos_.empty()) {
-        // Sort (values, position) pairs: one memory access per row compared.
-        std::vector<std::pair<const Valor*, size_t>> chaves;
-        chaves.reserve(vista_.size());
-        for (size_t i : vista_) chaves.emplace_back(linhas_[i].valores.data(), i);
-        std::sort(chaves.begin(), chaves.end(), [this](const auto& a, const auto& b) {
-            for (int f : indiceCampos_) {
-                size_t k = static_cast<size_t>(f);
-                int r = comparaNoCampo(a.first[k], b.first[k], campos_[k]);
+        // The index fields of every visible row, side by side, then a sort of
+        // positions into them: one memory access per row compared.
+        const size_t k = indiceCampos_.size();
+        std::vector<Valor> chaves;
+        chaves.reserve(vista_.size() * k);
+        for (size_t i : vista_)
+            for (int f : indiceCampos_) chaves.push_back(valor(i, f));
+        std::vector<size_t> ordem(vista_.size());
+        std::iota(ordem.begin(), ordem.end(), size_t{0});
+        std::sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) {
+            const Valor* x = chaves.data() + a * k;
+            const Valor* y = chaves.data() + b * k;
+            for (size_t j = 0; j < k; ++j) {
+                int r = comparaNoCampo(x[j], y[j], campos_[static_cast<size_t>(indiceCampos_[j])]);
                 if (r != 0) return r < 0;
             }
-            return a.second < b.second;
+            return a < b; // positions in vista_ follow storage order
         });
-        for (size_t j = 0; j < chaves.size(); ++j) vista_[j] = chaves[j].second;
+        std::vector<size_t> ordenada(ordem.size());
+        for (size_t j = 0; j < ordem.size(); ++j) ordenada[j] = vista_[ordem[j]];
+        vista_ = std::move(ordenada);
     }
     vistaValida_ = true;
 }
@@ -371,12 +583,12 @@ size_t RecordSet::exigeAtual() const {
     return atual_;
 }
 
-const Valor& RecordSet::valor(std::string_view nomeCampo) const {
+Valor RecordSet::valor(std::string_view nomeCampo) const {
     int c = campo(nomeCampo);
     return valor(exigeAtual(), c);
 }
 
-const Valor& RecordSet::valor(int c) const {
+Valor RecordSet::valor(int c) const {
     if (c < 0 || static_cast<size_t>(c) >= campos_.size())
         throw Erro("Campo número " + std::to_string(c) + " não existe em " + (nome_.empty() ? std::string("conjunto de dados") : nome_) + ".");
     return valor(exigeAtual(), c);

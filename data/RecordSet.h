@@ -10,6 +10,13 @@
 //   row, primeiro()/proximo()/anterior()/ultimo(), eof()/bof(), locate and
 //   key search. Query and write-back live in the database layer.
 //
+// Rows are kept packed: per row a null bitmap, one 8-byte slot per non-null
+// value (numbers, dates and times by value, texts as offset and length of
+// their bytes, which follow the slots), all in blocks owned by the set. A row
+// that is edited, or that holds a value of another kind than its field's type
+// gives, lives as a vector of Valor instead. Values are therefore read by
+// value.
+//
 // Edits keep filter, index and lookup tables up to date as they happen. A row
 // that an edit moves out of the filter stays the current row until the cursor
 // moves (as a record being edited does); proximo() then goes to the row that
@@ -19,6 +26,7 @@
 #include "Valor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,11 +64,17 @@ public:
     size_t linhasArmazenadas() const { return linhas_.size(); }
     EstadoLinha estado(size_t i) const { return linhas_[i].estado; }
 
-    const Valor& valor(size_t i, int campo) const { return linhas_[i].valores[static_cast<size_t>(campo)]; }
+    Valor valor(size_t i, int campo) const {
+        const Linha& l = linhas_[i];
+        if (l.expandida != semExpandida) return expandidas_[l.expandida].valores[static_cast<size_t>(campo)];
+        return desempacota(l.dados, campo);
+    }
     // Value the row had when it was loaded (equals valor() for untouched rows;
     // a changed row keeps its loaded values after being deleted, so that the
     // write-back deletes the row by its original key).
-    const Valor& valorOriginal(size_t i, int campo) const;
+    Valor valorOriginal(size_t i, int campo) const;
+    // Bytes the rows take in memory (row records, packed blocks, expanded rows).
+    size_t bytesArmazenamento() const;
 
     // Appends a row (all fields null) marked Inserida; returns its position.
     size_t acrescenta();
@@ -101,8 +115,8 @@ public:
 
     // Current row by field name or position; throw kimb::Erro when there is
     // no current row or no such field.
-    const Valor& valor(std::string_view campo) const;
-    const Valor& valor(int campo) const;
+    Valor valor(std::string_view campo) const;
+    Valor valor(int campo) const;
     void defineValor(std::string_view campo, Valor v);
     void defineValor(int campo, Valor v);
     // Appends a row (state Inserida, all fields null) and makes it current.
@@ -145,16 +159,32 @@ public:
     void limpaFiltroEIndice();
 
 private:
+    static constexpr uint64_t semDados = static_cast<uint64_t>(-1);
+    static constexpr uint32_t semExpandida = static_cast<uint32_t>(-1);
     struct Linha {
+        uint64_t dados = semDados;           // packed row: (block << 32) | offset; semDados for expanded rows
+        uint32_t expandida = semExpandida;   // position in expandidas_ when the row lives expanded
+        EstadoLinha estado = EstadoLinha::Original;
+    };
+    struct Expandida {
         std::vector<Valor> valores;
         std::vector<Valor> originais; // only for rows changed since loading
-        EstadoLinha estado = EstadoLinha::Original;
     };
     std::string nome_;
     std::vector<Campo> campos_;
+    std::vector<uint8_t> tipoSlot_;  // per field: kind of value a packed slot holds
+    size_t bytesMapa_ = 0;           // null bitmap bytes per packed row (whole 64-bit words)
     std::unordered_map<std::string, int> porNome_; // upper-case name -> position
     std::vector<Linha> linhas_;
+    std::vector<std::vector<uint8_t>> blocos_; // packed rows; a block never grows past its capacity
+    std::vector<Expandida> expandidas_;
     size_t vivas_ = 0;
+
+    Valor desempacota(uint64_t dados, int campo) const;
+    // Packs a row into the blocks; semDados when a value does not fit its field's slot.
+    uint64_t empacota(const std::vector<Valor>& valores);
+    Expandida& expande(Linha& l); // the row's values as a vector, created on first edit
+    std::vector<Valor> valoresDe(const Linha& l) const;
 
     // Visible rows (storage positions, in index order) and the cursor. The
     // view is built on first use and kept up to date while valid.

@@ -96,7 +96,7 @@ Pacote pacoteCompleto() {
     return p;
 }
 
-const Valor& val(const Pacote& p, const char* tabela, size_t linha, const char* campo) {
+Valor val(const Pacote& p, const char* tabela, size_t linha, const char* campo) {
     const RecordSet& rs = p.tabela(tabela);
     return rs.valor(linha, rs.campo(campo));
 }
