@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -76,6 +77,19 @@ TFrmOpenDiretorio::TFrmOpenDiretorio(QWidget* parent) : QDialog(parent), pedeNom
 
     connect(RzShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { RzShellTree1Change(); });
+    // The tree reads and sorts folders in the background: keep the starting
+    // folder in view while rows arrive, until the person moves elsewhere.
+    auto manterAlvo = [this] {
+        if (alvo_.isEmpty()) return;
+        QTimer::singleShot(0, this, [this] {
+            QModelIndex i = RzShellTree1->currentIndex();
+            if (!alvo_.isEmpty() && i.isValid() && modelo_->filePath(i) == alvo_)
+                RzShellTree1->scrollTo(i, QAbstractItemView::PositionAtCenter);
+        });
+    };
+    connect(modelo_, &QFileSystemModel::rowsInserted, this, manterAlvo);
+    connect(modelo_, &QFileSystemModel::layoutChanged, this, manterAlvo);
+    connect(modelo_, &QFileSystemModel::directoryLoaded, this, manterAlvo);
     connect(BitOk, &QPushButton::clicked, this, [this] { BitOkClick(); });
     connect(BitCancelar, &QPushButton::clicked, this, [this] { BitCancelarClick(); });
     connect(BitNovaPasta, &QPushButton::clicked, this, [this] { BitNovaPastaClick(); });
@@ -87,8 +101,9 @@ void TFrmOpenDiretorio::iniciaEm(const QString& pasta) {
     if (p.isEmpty() || !QFileInfo(p).isDir()) return;
     QModelIndex i = modelo_->index(p);
     if (!i.isValid()) return;
+    alvo_ = p;
     RzShellTree1->setCurrentIndex(i);
-    RzShellTree1->scrollTo(i);
+    RzShellTree1->scrollTo(i, QAbstractItemView::PositionAtCenter);
     RzShellTree1Change();
 }
 
@@ -103,6 +118,7 @@ QString TFrmOpenDiretorio::caminhoStatus() const { return lblCaminho_->text(); }
 
 void TFrmOpenDiretorio::RzShellTree1Change() {
     QString s = pastaSelecionada();
+    if (s != alvo_) alvo_.clear();
     if (s.isEmpty()) {
         defineStatus({});
         return;

@@ -50,6 +50,7 @@ private:
     QString pastaSelecionada() const;
     QFileSystemModel* modelo_;
     QLabel* lblCaminho_;
+    QString alvo_; // folder given to iniciaEm, kept in view while the tree loads
 };
 
 } // namespace kimb
