@@ -4,7 +4,6 @@
 #include "common/Texto.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -68,6 +67,15 @@ bool paraSlot(const Valor& v, uint8_t slot, const Campo& c, uint64_t& saida) {
         return false;
     }
     return false;
+}
+
+// Bit count without a call into the compiler's runtime (the build targets
+// processors without the instruction).
+inline size_t contaBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
 constexpr size_t primeiroBloco = 4096;
@@ -135,11 +143,11 @@ Valor RecordSet::desempacota(uint64_t dados, int campo) const {
     std::memcpy(&w, p + palavra * 8, 8);
     const uint64_t bit = uint64_t{1} << (c & 63);
     if (!(w & bit)) return Valor();
-    size_t k = static_cast<size_t>(std::popcount(w & (bit - 1)));
+    size_t k = contaBits(w & (bit - 1));
     for (size_t j = 0; j < palavra; ++j) {
         uint64_t x;
         std::memcpy(&x, p + j * 8, 8);
-        k += static_cast<size_t>(std::popcount(x));
+        k += contaBits(x);
     }
     uint64_t s;
     std::memcpy(&s, p + bytesMapa_ + 8 * k, 8);
