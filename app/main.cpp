@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
         // maximising does nothing, so the frame takes the screen itself.
         if (QScreen* tela = QGuiApplication::primaryScreen()) principal.setGeometry(tela->availableGeometry());
         principal.showMaximized();
+        // The demo opens the export window at once.
+        if (qEnvironmentVariable("QUORVEL_ABRIR") == "gerar-xml" && !principal.GrGerar->isHidden())
+            principal.SbGerarClick();
         r = app.exec();
         FrmPrincipal = nullptr;
     } catch (const std::exception& e) {
