@@ -1,11 +1,11 @@
-// Export run on a large entity database: rows and megabytes per second, and
-// the run's time against the floor it stands on, measured in the same run:
-// a raw fetch of the same 59 statements (every value of every row read from
-// the cursor) plus a save of the same packet.
+// Export run on the large sample fiscal year: rows and megabytes per second,
+// and the run's time against the floor it stands on, measured in the same
+// run: a raw fetch of the same 59 statements (every value of every row read
+// from the cursor) plus a save of the same packet.
 //
-// The database is made once in the bench scratch folder and kept between
-// runs (bench_exporta_grande.fdb): commitments with items, liquidations and
-// installments over two years, payment orders, suppliers and journal postings.
+// The sample ("grande", seed 1) is generated once into the bench scratch
+// folder and kept between runs (bench_exporta_amostra/); a folder left by an
+// interrupted generation (no "pronto" mark) is made again.
 #include "common/Interacao.h"
 #include "data/BaseDados.h"
 #include "data/Comando.h"
@@ -14,10 +14,12 @@
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
 #include "tests/support/BaseTeste.h"
+#include "tools/exemplo/Exemplo.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace kimb;
@@ -26,68 +28,31 @@ using Relogio = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kEmpenhos = 60000;
-constexpr int kDiario = 200000;
-constexpr int kFornecedores = 5000;
-constexpr int kOrdens = 30000;
-constexpr int kFichas = 50;
+constexpr int kAno = 2024;
 
 double segundos(Relogio::time_point a, Relogio::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-void preenche(bd::Conexao& c) {
-    c.executa("UPDATE TABEMPRESA SET TIPO = 2 WHERE EMPRESA = 1");
-    c.executa("INSERT INTO TABPODER (PODER, NOME) VALUES ('01', 'Legislativo')");
-    c.executa("INSERT INTO TABORGAO (PODER, ORGAO, NOME) VALUES ('01', '001', 'Câmara Municipal')");
-    c.executa("INSERT INTO TABUNIDADE (PODER, ORGAO, UNIDADE, NOME) VALUES ('01', '001', '01', 'Secretaria')");
-    c.executa("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kFornecedores) +
-              ") DO BEGIN INSERT INTO DESFOR (CODIF, NOME, ENDER, INSMF, EMAIL, BAIRRO, UF, CEP) VALUES (:I, "
-              "'FORNECEDOR DE MATERIAIS E SERVICOS ' || :I, 'RUA DAS FLORES, ' || :I, '12.345.678/0001-' || MOD(:I, 100), "
-              "'contato' || :I || '@fornecedor.com.br', 'CENTRO', 'SP', '01000-000'); I = I + 1; END END");
-    c.executa("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kFichas) +
-              ") DO BEGIN INSERT INTO DESDIS (FICHA, PODER, ORGAO, UNIDADE, VINGRUPO, VINCODIGO, EXTRA, EMPRESA, BALCO) "
-              "VALUES (:I, '01', '001', '01', '001', '000', 'N', 1, '331390'); I = I + 1; END END");
-    c.executa("EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE D TIMESTAMP; BEGIN WHILE (I <= " +
-              std::to_string(kEmpenhos) +
-              ") DO BEGIN D = DATEADD(MOD(I, 700) DAY TO TIMESTAMP '2023-01-20 10:00:00'); "
-              "INSERT INTO DESPES (PKEMP, NEMPG, TPEM, DATAE, CODIF, VINGRUPO, VINCODIGO, FICHA, DOCUM, PRODU, VENCI, "
-              "DTPAG, TIPO) VALUES (:I, :I, 'OR', :D, MOD(:I, " + std::to_string(kFornecedores) + ") + 1, '001', '000', "
-              "MOD(:I, " + std::to_string(kFichas) + ") + 1, 'NF ' || :I, 'Aquisição de material de consumo para "
-              "manutenção das atividades da secretaria, conforme processo ' || :I, :D, :D, 'OR'); "
-              "INSERT INTO DESPESITEM (PKEMP, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, VLTOTAL) VALUES (:I, 1, 'P' || :I, 10, "
-              "'UN', 'Papel sulfite A4 resma com 500 folhas', 21.5, 215); "
-              "INSERT INTO DESPESITEM (PKEMP, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, VLTOTAL) VALUES (:I, 2, 'Q' || :I, 3, "
-              "'CX', 'Caneta esferográfica azul caixa com 50', 35.9, 107.7); "
-              "INSERT INTO VIEWLIQ (PKEMP, NUMSUB, DATAE) VALUES (:I, 1, :D); "
-              "INSERT INTO DESSUB (PKEMP, NUMSUB, NUMLIQ, PARCELA, DATAE, DTPAG) VALUES (:I, 1, 1, 1, :D, :D); "
-              "I = I + 1; END END");
-    c.executa("EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE D TIMESTAMP; BEGIN WHILE (I <= " +
-              std::to_string(kOrdens) +
-              ") DO BEGIN D = DATEADD(MOD(I, 340) DAY TO TIMESTAMP '2024-01-05 00:00:00'); "
-              "INSERT INTO ORDPAG (ORDPG, CODIF, DATAE, DTPAG) VALUES (:I, 1, :D, :D); "
-              "INSERT INTO SUBORD (PKEMP, NUMSUB, ORDPG) VALUES (:I, 1, :I); I = I + 1; END END");
-    c.executa("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kDiario) +
-              ") DO BEGIN INSERT INTO CONDIA_TCE (SEQUENCIA, UG, BALCO, TITCO, DATAE, HISTO, DEBIT, CREDI, DISCRI, "
-              "VINGRUPO, VINCODIGO, PKEMP) VALUES (:I, 1, '1.1.1.1.1.01.00.00.00', 'CAIXA', "
-              "DATEADD(MOD(:I, 360) DAY TO TIMESTAMP '2024-01-01 00:00:00'), 100, MOD(:I, 977) * 1.25, 0, "
-              "'Lançamento de empenho, liquidação e pagamento referente ao processo administrativo ' || :I, '001', "
-              "'000', :I); I = I + 1; END END");
-}
-
-std::string baseGrande() {
-    const std::string destino = teste::pastaTemporaria() + "/bench_exporta_grande.fdb";
-    if (fs::exists(destino)) return destino;
-    std::fprintf(stderr, "gerando %s...\n", destino.c_str());
-    const std::string nova = teste::criaBaseTeste("bench_exporta_novo", 2, 2024);
-    {
-        bd::ParametrosConexao p;
-        p.banco = nova;
-        bd::Conexao c(p);
-        preenche(c);
-    }
-    fs::rename(nova, destino);
-    return destino;
+// The entity database of the large sample, made when missing.
+std::string baseGrande(double& geracao) {
+    const fs::path pasta = fs::path(teste::pastaTemporaria()) / "bench_exporta_amostra";
+    const fs::path pronto = pasta / "pronto";
+    const fs::path banco = pasta / "entidade" / ("ARQ" + std::to_string(kAno)) / ("KIMB" + std::to_string(kAno) + ".FDB");
+    geracao = 0;
+    if (fs::exists(pronto) && fs::exists(banco)) return banco.string();
+    fs::remove_all(pasta);
+    std::fprintf(stderr, "gerando a amostra grande em %s...\n", pasta.c_str());
+    exemplo::OpcoesExemplo o;
+    o.pasta = pasta.string();
+    o.tamanho = exemplo::Tamanho::Grande;
+    o.ano = kAno;
+    o.script = teste::pastaFontes() + "/schema/kimb.sql";
+    const auto a = Relogio::now();
+    const exemplo::BasesExemplo b = exemplo::geraExemplo(o);
+    geracao = segundos(a, Relogio::now());
+    std::ofstream(pronto) << "grande\n";
+    return b.entidade;
 }
 
 // Every value of every row of the 59 statements, read and dropped.
@@ -112,14 +77,16 @@ size_t buscaCrua(bd::Conexao& c, int mes, int ano) {
 
 int main() {
     try {
-        const std::string banco = baseGrande();
+        double geracao = 0;
+        const std::string banco = baseGrande(geracao);
+        if (geracao > 0) std::printf("sample_generation_s: %.1f\n", geracao);
         InteracaoSilenciosa ui;
         TDM dm(ui, false);
         dm.conectaEm(banco);
         DM = &dm;
         const std::string pasta = teste::pastaTemporaria() + "/bench_exporta/";
         fs::create_directories(pasta);
-        const int mes = 12, ano = 2024;
+        const int mes = 12, ano = kAno;
 
         buscaCrua(dm.Conexao, mes, ano); // warms the page cache for both sides
 
