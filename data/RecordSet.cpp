@@ -167,6 +167,30 @@ Valor RecordSet::desempacota(uint64_t dados, int campo) const {
     return Valor();
 }
 
+int RecordSet::comparaComChave(size_t linha, int campo, const Valor& chave) const {
+    const Linha& l = linhas_[linha];
+    const size_t c = static_cast<size_t>(campo);
+    const int64_t* k = std::get_if<int64_t>(&chave.variante());
+    if (l.expandida == semExpandida && k && tipoSlot_[c] == SlotInteiro) {
+        const uint8_t* p = blocos_[static_cast<size_t>(l.dados >> 32)].data() + static_cast<uint32_t>(l.dados);
+        const size_t palavra = c >> 6;
+        uint64_t w;
+        std::memcpy(&w, p + palavra * 8, 8);
+        const uint64_t bit = uint64_t{1} << (c & 63);
+        if (!(w & bit)) return -1; // null sorts first
+        size_t n = contaBits(w & (bit - 1));
+        for (size_t j = 0; j < palavra; ++j) {
+            uint64_t x;
+            std::memcpy(&x, p + j * 8, 8);
+            n += contaBits(x);
+        }
+        int64_t v;
+        std::memcpy(&v, p + bytesMapa_ + 8 * n, 8);
+        return v < *k ? -1 : (v > *k ? 1 : 0);
+    }
+    return comparaNoCampo(valor(linha, campo), chave, campos_[c]);
+}
+
 std::vector<Valor> RecordSet::valoresDe(const Linha& l) const {
     if (l.expandida != semExpandida) return expandidas_[l.expandida].valores;
     std::vector<Valor> v;
@@ -400,7 +424,7 @@ bool RecordSet::afetaVista(int campo) const {
 
 bool RecordSet::antes(size_t a, size_t b) const {
     for (int f : indiceCampos_) {
-        int r = comparaNoCampo(valor(a, f), valor(b, f), campos_[static_cast<size_t>(f)]);
+        int r = comparaComChave(a, f, valor(b, f));
         if (r != 0) return r < 0;
     }
     return a < b;
@@ -665,7 +689,7 @@ size_t RecordSet::buscaNaVista(const std::vector<int>& cs, const std::vector<Val
     // `cs` are the leading fields of the index, `chave` their values.
     auto compara = [&](size_t linha) {
         for (size_t k = 0; k < cs.size(); ++k) {
-            int r = comparaNoCampo(valor(linha, cs[k]), chave[k], campos_[static_cast<size_t>(cs[k])]);
+            int r = comparaComChave(linha, cs[k], chave[k]);
             if (r != 0) return r;
         }
         return 0;
@@ -749,7 +773,7 @@ bool RecordSet::localiza(const std::vector<std::string>& nomes, const std::vecto
     }
     auto iguais = [&](size_t linha) {
         for (size_t j = 0; j < k; ++j)
-            if (comparaNoCampo(valor(linha, cs[j]), chave[j], campos_[static_cast<size_t>(cs[j])]) != 0) return false;
+            if (comparaComChave(linha, cs[j], chave[j]) != 0) return false;
         return true;
     };
 

@@ -181,6 +181,9 @@ private:
     size_t vivas_ = 0;
 
     Valor desempacota(uint64_t dados, int campo) const;
+    // Typed order of field `campo` of row `linha` against `chave`, as
+    // comparaNoCampo; integers of packed rows are compared in place.
+    int comparaComChave(size_t linha, int campo, const Valor& chave) const;
     // Packs a row into the blocks; semDados when a value does not fit its field's slot.
     uint64_t empacota(const std::vector<Valor>& valores);
     Expandida& expande(Linha& l); // the row's values as a vector, created on first edit
