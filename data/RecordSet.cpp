@@ -37,38 +37,6 @@ Slot slotDoTipo(TipoCampo t) {
     return SlotTexto;
 }
 
-// The slot's 8 bytes for a non-null value, or false when the value is of
-// another kind than the slot holds (the row then stays expanded, so that it
-// reads back exactly as it was given).
-bool paraSlot(const Valor& v, uint8_t slot, const Campo& c, uint64_t& saida) {
-    const auto& x = v.variante();
-    switch (slot) {
-    case SlotTexto: return std::holds_alternative<std::string>(x); // written by the caller
-    case SlotInteiro:
-        if (auto p = std::get_if<int64_t>(&x)) { saida = static_cast<uint64_t>(*p); return true; }
-        return false;
-    case SlotDouble:
-        if (auto p = std::get_if<double>(&x)) { std::memcpy(&saida, p, 8); return true; }
-        return false;
-    case SlotDecimal:
-        if (auto p = std::get_if<Decimal>(&x); p && p->escala == c.decimais) { saida = static_cast<uint64_t>(p->valor); return true; }
-        return false;
-    case SlotData:
-        if (auto p = std::get_if<Data>(&x)) { saida = static_cast<uint32_t>(p->dias); return true; }
-        return false;
-    case SlotHora:
-        if (auto p = std::get_if<Hora>(&x)) { saida = p->fracoes; return true; }
-        return false;
-    case SlotDataHora:
-        if (auto p = std::get_if<DataHora>(&x)) {
-            saida = static_cast<uint32_t>(p->data.dias) | (static_cast<uint64_t>(p->hora.fracoes) << 32);
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
-
 // Bit count without a call into the compiler's runtime (the build targets
 // processors without the instruction).
 inline size_t contaBits(uint64_t x) {
@@ -90,15 +58,18 @@ constexpr size_t maiorBloco = size_t{1} << 20;
 // from the row start in its low half and their length in the high half).
 
 uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
+    // Position of each kind in Valor's variant, by slot.
+    static constexpr uint8_t alternativa[] = {4, 1, 2, 3, 5, 6, 7};
     const size_t n = campos_.size();
     size_t k = 0, textos = 0;
-    uint64_t lixo;
     for (size_t c = 0; c < n; ++c) {
-        const Valor& v = valores[c];
-        if (v.nulo()) continue;
-        if (!paraSlot(v, tipoSlot_[c], campos_[c], lixo)) return semDados;
+        const auto& x = valores[c].variante();
+        const size_t a = x.index();
+        if (a == 0) continue;
+        if (a != alternativa[tipoSlot_[c]]) return semDados;
+        if (a == 3 && std::get_if<Decimal>(&x)->escala != campos_[c].decimais) return semDados;
         ++k;
-        if (tipoSlot_[c] == SlotTexto) textos += v.texto().size();
+        if (a == 4) textos += std::get_if<std::string>(&x)->size();
     }
     const size_t total = bytesMapa_ + 8 * k + textos;
     if (total > UINT32_MAX) return semDados;
@@ -109,26 +80,37 @@ uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
     }
     std::vector<uint8_t>& b = blocos_.back();
     const size_t inicio = b.size();
-    b.resize(inicio + total); // within the capacity: the block does not move
+    b.resize(inicio + total); // within the capacity: the block does not move; the bitmap starts zeroed
     uint8_t* p = b.data() + inicio;
     uint8_t* slot = p + bytesMapa_;
     size_t texto = bytesMapa_ + 8 * k;
     for (size_t c = 0; c < n; ++c) {
-        const Valor& v = valores[c];
-        if (v.nulo()) continue;
+        const auto& x = valores[c].variante();
+        uint64_t s;
+        switch (x.index()) {
+        case 0: continue;
+        case 1: s = static_cast<uint64_t>(*std::get_if<int64_t>(&x)); break;
+        case 2: std::memcpy(&s, std::get_if<double>(&x), 8); break;
+        case 3: s = static_cast<uint64_t>(std::get_if<Decimal>(&x)->valor); break;
+        case 4: {
+            const std::string& t = *std::get_if<std::string>(&x);
+            if (!t.empty()) std::memcpy(p + texto, t.data(), t.size());
+            s = static_cast<uint64_t>(texto) | (static_cast<uint64_t>(t.size()) << 32);
+            texto += t.size();
+            break;
+        }
+        case 5: s = static_cast<uint32_t>(std::get_if<Data>(&x)->dias); break;
+        case 6: s = std::get_if<Hora>(&x)->fracoes; break;
+        default: {
+            const DataHora& dh = *std::get_if<DataHora>(&x);
+            s = static_cast<uint32_t>(dh.data.dias) | (static_cast<uint64_t>(dh.hora.fracoes) << 32);
+            break;
+        }
+        }
         uint64_t w;
         std::memcpy(&w, p + (c >> 6) * 8, 8);
         w |= uint64_t{1} << (c & 63);
         std::memcpy(p + (c >> 6) * 8, &w, 8);
-        uint64_t s = 0;
-        if (tipoSlot_[c] == SlotTexto) {
-            const std::string& t = v.texto();
-            if (!t.empty()) std::memcpy(p + texto, t.data(), t.size());
-            s = static_cast<uint64_t>(texto) | (static_cast<uint64_t>(t.size()) << 32);
-            texto += t.size();
-        } else {
-            paraSlot(v, tipoSlot_[c], campos_[c], s);
-        }
         std::memcpy(slot, &s, 8);
         slot += 8;
     }
