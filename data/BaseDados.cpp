@@ -186,23 +186,19 @@ bool TDM::StatusConexao(const std::string& Caminho, const std::string& Tipo) {
     }
 }
 
-std::string TDM::ConexaoTCEFDBBeforeConnect() {
+// The court-of-accounts chart databases live in the schema tool's folder
+// (path code "TB"); returns their location, or empty after the message.
+std::string TDM::conexaoPlano(const std::string& arquivo) {
     ANO = leIni(pastaPrograma() + "Kimb.ini", "KIMB", "ano", "2007");
-    const std::string arquivo = "TCE.FDB";
     if (StatusConexao(arquivo, "TD")) return caminhoConexao(CaminhoDB("TB") + arquivo);
     ui_.mensagem(TipoMensagem::Erro, "Erro na Base de Dados",
                  "Base de Dados com o plano de contas AUDESP não encontrada " + arquivo + "!!! O Sistema será finalizado.");
     return {};
 }
 
-std::string TDM::planoBeforeConnect() {
-    ANO = leIni(pastaPrograma() + "Kimb.ini", "KIMB", "ano", "2007");
-    const std::string arquivo = "TCE_PCASP.FDB";
-    if (StatusConexao(arquivo, "TD")) return caminhoConexao(CaminhoDB("TB") + arquivo);
-    ui_.mensagem(TipoMensagem::Erro, "Erro na Base de Dados",
-                 "Base de Dados com o plano de contas AUDESP não encontrada " + arquivo + "!!! O Sistema será finalizado.");
-    return {};
-}
+std::string TDM::ConexaoTCEFDBBeforeConnect() { return conexaoPlano("TCE.FDB"); }
+
+std::string TDM::planoBeforeConnect() { return conexaoPlano("TCE_PCASP.FDB"); }
 
 void TDM::iniciaTD() {
     if (TD) throw Erro("Já existe uma transação aberta.");

@@ -106,6 +106,7 @@ public:
 
 private:
     void preparaConjuntos();
+    std::string conexaoPlano(const std::string& arquivo);
     Interacao& ui_;
 };
 

@@ -168,3 +168,21 @@ TEST(Principal, TextosDeVersaoEMes) {
     EXPECT_EQ(textoMes(QDate(2015, 3, 10)), "MARçO DE 2015");
     EXPECT_EQ(textoMes(QDate(2026, 12, 12)), "DEZEMBRO DE 2026");
 }
+
+TEST_F(ComBase, PlanosDeContasNaPastaDoKorven) {
+    // The chart databases are looked for in the schema tool's folder KIMB_8\KORVEN\.
+    std::string base = pastaTemporaria() + "/planos/KIMB_8/";
+    std::filesystem::create_directories(base + "KORVEN");
+    definePastaPrograma(pastaComIni("planos_prog", "2015", base));
+    TDM m(ui, false);
+    EXPECT_EQ(m.ConexaoTCEFDBBeforeConnect(), "");
+    ASSERT_EQ(ui.mensagens.size(), 1u);
+    EXPECT_EQ(ui.mensagens[0].texto,
+              "Base de Dados com o plano de contas AUDESP não encontrada TCE.FDB!!! O Sistema será finalizado.");
+    std::filesystem::copy_file(criaBaseTeste("planos_tce", 1, 2015), base + "KORVEN/TCE_PCASP.FDB",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string local = m.planoBeforeConnect();
+    EXPECT_NE(local.find("KORVEN/TCE_PCASP.FDB"), std::string::npos) << local;
+    EXPECT_EQ(ANO, "2015");
+    definePastaPrograma("");
+}
