@@ -73,15 +73,8 @@ uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
     }
     const size_t total = bytesMapa_ + 8 * k + textos;
     if (total > UINT32_MAX) return semDados;
-    if (blocos_.empty() || blocos_.back().capacity() - blocos_.back().size() < total) {
-        size_t cap = blocos_.empty() ? primeiroBloco : std::min(blocos_.back().capacity() * 2, maiorBloco);
-        blocos_.emplace_back();
-        blocos_.back().reserve(std::max(cap, total));
-    }
-    std::vector<uint8_t>& b = blocos_.back();
-    const size_t inicio = b.size();
-    b.resize(inicio + total); // within the capacity: the block does not move; the bitmap starts zeroed
-    uint8_t* p = b.data() + inicio;
+    uint64_t dados;
+    uint8_t* p = reservaLinha(total, dados);
     uint8_t* slot = p + bytesMapa_;
     size_t texto = bytesMapa_ + 8 * k;
     for (size_t c = 0; c < n; ++c) {
@@ -114,7 +107,134 @@ uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
         std::memcpy(slot, &s, 8);
         slot += 8;
     }
-    return (static_cast<uint64_t>(blocos_.size() - 1) << 32) | inicio;
+    return dados;
+}
+
+uint8_t* RecordSet::reservaLinha(size_t total, uint64_t& dados) {
+    if (blocos_.empty() || blocos_.back().capacity() - blocos_.back().size() < total) {
+        size_t cap = blocos_.empty() ? primeiroBloco : std::min(blocos_.back().capacity() * 2, maiorBloco);
+        blocos_.emplace_back();
+        blocos_.back().reserve(std::max(cap, total));
+    }
+    std::vector<uint8_t>& b = blocos_.back();
+    const size_t inicio = b.size();
+    b.resize(inicio + total); // within the capacity: the block does not move; the bitmap starts zeroed
+    dados = (static_cast<uint64_t>(blocos_.size() - 1) << 32) | inicio;
+    return b.data() + inicio;
+}
+
+// --- rows built value by value -------------------------------------------------
+
+void RecordSet::iniciaLinha() {
+    std::fill(montaMapa_.begin(), montaMapa_.end(), 0);
+    montaBytes_.clear();
+    montaBytesTexto_ = 0;
+}
+
+void RecordSet::poeSlot(int campo, uint8_t slot, uint64_t s) {
+    const size_t c = static_cast<size_t>(campo);
+    if (c >= campos_.size() || tipoSlot_[c] != slot)
+        throw Erro("Valor de tipo impróprio para o campo " + (c < campos_.size() ? campos_[c].nome : std::to_string(campo)) +
+                   " de " + (nome_.empty() ? std::string("conjunto de dados") : nome_) + ".");
+    montaMapa_[c >> 6] |= uint64_t{1} << (c & 63);
+    montaSlots_[c] = s;
+}
+
+void RecordSet::poeInteiro(int campo, int64_t v) { poeSlot(campo, SlotInteiro, static_cast<uint64_t>(v)); }
+
+void RecordSet::poeDouble(int campo, double v) {
+    uint64_t s;
+    std::memcpy(&s, &v, 8);
+    poeSlot(campo, SlotDouble, s);
+}
+
+void RecordSet::poeDecimal(int campo, Decimal v) {
+    const size_t c = static_cast<size_t>(campo);
+    if (c < campos_.size() && tipoSlot_[c] == SlotDecimal && v.escala != campos_[c].decimais)
+        throw Erro("Valor decimal com " + std::to_string(v.escala) + " casas para o campo " + campos_[c].nome + ", que tem " +
+                   std::to_string(campos_[c].decimais) + ".");
+    poeSlot(campo, SlotDecimal, static_cast<uint64_t>(v.valor));
+}
+
+void RecordSet::poeData(int campo, Data v) { poeSlot(campo, SlotData, static_cast<uint32_t>(v.dias)); }
+
+void RecordSet::poeHora(int campo, Hora v) { poeSlot(campo, SlotHora, v.fracoes); }
+
+void RecordSet::poeDataHora(int campo, DataHora v) {
+    poeSlot(campo, SlotDataHora, static_cast<uint32_t>(v.data.dias) | (static_cast<uint64_t>(v.hora.fracoes) << 32));
+}
+
+void RecordSet::poeTexto(int campo, std::string_view bytes) {
+    const size_t c = static_cast<size_t>(campo);
+    const bool tinha = c < campos_.size() && linhaTem(campo);
+    poeSlot(campo, SlotTexto, 0);
+    if (tinha) montaBytesTexto_ -= montaTexto_[c].second;
+    montaTexto_[c] = {montaBytes_.size(), bytes.size()};
+    montaBytes_.append(bytes);
+    montaBytesTexto_ += bytes.size();
+}
+
+void RecordSet::poeNulo(int campo) {
+    const size_t c = static_cast<size_t>(campo);
+    if (c >= campos_.size()) throw Erro("Campo " + std::to_string(campo) + " inexistente em " + (nome_.empty() ? std::string("conjunto de dados") : nome_) + ".");
+    if (!linhaTem(campo)) return;
+    if (tipoSlot_[c] == SlotTexto) montaBytesTexto_ -= montaTexto_[c].second;
+    montaMapa_[c >> 6] &= ~(uint64_t{1} << (c & 63));
+}
+
+Valor RecordSet::valorMontado(size_t c) const {
+    if (!linhaTem(static_cast<int>(c))) return Valor();
+    const uint64_t s = montaSlots_[c];
+    switch (tipoSlot_[c]) {
+    case SlotTexto: return Valor(std::string(montaBytes_, montaTexto_[c].first, montaTexto_[c].second));
+    case SlotInteiro: return Valor(static_cast<int64_t>(s));
+    case SlotDouble: {
+        double d;
+        std::memcpy(&d, &s, 8);
+        return Valor(d);
+    }
+    case SlotDecimal: return Valor(Decimal{static_cast<int64_t>(s), campos_[c].decimais});
+    case SlotData: return Valor(Data{static_cast<int32_t>(static_cast<uint32_t>(s))});
+    case SlotHora: return Valor(Hora{static_cast<uint32_t>(s)});
+    case SlotDataHora: return Valor(DataHora{Data{static_cast<int32_t>(static_cast<uint32_t>(s))}, Hora{static_cast<uint32_t>(s >> 32)}});
+    }
+    return Valor();
+}
+
+size_t RecordSet::concluiLinha() {
+    size_t k = 0;
+    for (uint64_t w : montaMapa_) k += contaBits(w);
+    const size_t total = bytesMapa_ + 8 * k + montaBytesTexto_;
+    Linha l;
+    if (total > UINT32_MAX) {
+        std::vector<Valor> valores(campos_.size());
+        for (size_t c = 0; c < campos_.size(); ++c) valores[c] = valorMontado(c);
+        expandidas_.push_back(Expandida{std::move(valores), {}});
+        l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
+    } else {
+        uint8_t* p = reservaLinha(total, l.dados);
+        if (bytesMapa_) std::memcpy(p, montaMapa_.data(), bytesMapa_);
+        uint8_t* slot = p + bytesMapa_;
+        size_t texto = bytesMapa_ + 8 * k;
+        for (size_t j = 0; j < montaMapa_.size(); ++j) {
+            for (uint64_t w = montaMapa_[j]; w; w &= w - 1) {
+                const size_t c = j * 64 + static_cast<size_t>(__builtin_ctzll(w));
+                uint64_t s = montaSlots_[c];
+                if (tipoSlot_[c] == SlotTexto) {
+                    const auto [de, n] = montaTexto_[c];
+                    if (n) std::memcpy(p + texto, montaBytes_.data() + de, n);
+                    s = static_cast<uint64_t>(texto) | (static_cast<uint64_t>(n) << 32);
+                    texto += n;
+                }
+                std::memcpy(slot, &s, 8);
+                slot += 8;
+            }
+        }
+    }
+    linhas_.push_back(l);
+    ++vivas_;
+    aposAcrescentar(linhas_.size() - 1);
+    return linhas_.size() - 1;
 }
 
 Valor RecordSet::desempacota(uint64_t dados, int campo) const {
@@ -215,6 +335,11 @@ void RecordSet::defineCampos(std::vector<Campo> campos) {
         tipoSlot_.push_back(slotDoTipo(campos_[i].tipo));
     }
     bytesMapa_ = (campos_.size() + 63) / 64 * 8;
+    montaMapa_.assign(bytesMapa_ / 8, 0);
+    montaSlots_.assign(campos_.size(), 0);
+    montaTexto_.assign(campos_.size(), {0, 0});
+    montaBytes_.clear();
+    montaBytesTexto_ = 0;
     linhas_.clear();
     blocos_.clear();
     expandidas_.clear();

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kimb {
@@ -93,6 +94,32 @@ public:
     void confirmaAlteracoes(const std::function<bool(size_t)>& gravada);
     bool temAlteracoes() const;
     void esvazia(); // drops all rows, keeps the fields
+
+    // --- appending loaded rows value by value --------------------------------
+    // For readers that parse a row one value at a time, fields in any order:
+    // iniciaLinha(), then one poe* call per value (a later call for the same
+    // field replaces the earlier one; poeNulo makes it null again; fields
+    // never set are null), then concluiLinha() appends the row as
+    // acrescentaOriginal() would and returns its position. The values wait in
+    // a buffer of the set that is reused row after row, and are packed once.
+    // Each call must suit the field's type: poeInteiro for SmallInt, Inteiro
+    // and BigInt, poeDecimal (in the field's scale) for Decimal, poeTexto for
+    // Texto, TextoFixo, Memo and Blob, and so on; otherwise kimb::Erro.
+    void iniciaLinha();
+    void poeInteiro(int campo, int64_t v);
+    void poeDouble(int campo, double v);
+    void poeDecimal(int campo, Decimal v);
+    void poeData(int campo, Data v);
+    void poeHora(int campo, Hora v);
+    void poeDataHora(int campo, DataHora v);
+    void poeTexto(int campo, std::string_view bytes); // the bytes are copied
+    void poeNulo(int campo);
+    // Whether the row being built has a (non-null) value for the field.
+    bool linhaTem(int campo) const {
+        const size_t c = static_cast<size_t>(campo);
+        return (montaMapa_[c >> 6] >> (c & 63)) & 1;
+    }
+    size_t concluiLinha();
     void reserva(size_t n) { linhas_.reserve(n); }
 
     // --- cursor over the visible rows ----------------------------------------
@@ -213,6 +240,17 @@ private:
         Buscas& operator=(Buscas&&) = default;
     };
     Buscas buscas_;
+
+    // The row being built by iniciaLinha()/poe*/concluiLinha().
+    std::vector<uint64_t> montaMapa_;    // null bitmap (bit set: the field has a value)
+    std::vector<uint64_t> montaSlots_;   // per field: the slot of its value (texts: see montaTexto_)
+    std::vector<std::pair<size_t, size_t>> montaTexto_; // per text field: offset and length in montaBytes_
+    std::string montaBytes_;
+    size_t montaBytesTexto_ = 0;         // bytes of the texts set, replaced ones left out
+    void poeSlot(int campo, uint8_t slot, uint64_t s);
+    Valor valorMontado(size_t campo) const;
+    // Room for a packed row of `total` bytes, zeroed; `dados` receives its address.
+    uint8_t* reservaLinha(size_t total, uint64_t& dados);
 
     bool visivel(size_t i) const; // not deleted and passes the filter
     bool filtroAtivo() const { return filtrado_ && (!filtroTexto_.empty() || filtroFuncao_); }

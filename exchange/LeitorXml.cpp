@@ -10,6 +10,9 @@
 #include "common/Texto.h"
 
 #include <cerrno>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -71,13 +74,14 @@ private:
 };
 
 // Character classes of the tokenizer.
-enum : uint8_t { kBranco = 1, kFimNome = 2, kEspecialValor = 4 };
+enum : uint8_t { kBranco = 1, kFimNome = 2, kEspecialValor = 4, kReferencia = 8 };
 struct Classes {
     uint8_t c[256] = {};
     constexpr Classes() {
         for (unsigned char x : {' ', '\t', '\r', '\n'}) c[x] |= kBranco | kFimNome;
         for (unsigned char x : {'=', '/', '>', '<', '"', '\'', '?'}) c[x] |= kFimNome;
         for (unsigned char x : {'&', '<', '\t', '\r', '\n', '"', '\''}) c[x] |= kEspecialValor;
+        for (unsigned char x : {'&', '\t', '\r', '\n'}) c[x] |= kReferencia;
     }
 };
 constexpr Classes kClasses;
@@ -181,6 +185,51 @@ bool leDouble(std::string_view t, double& v) {
     return r.ec == std::errc() && r.ptr == t.data() + t.size() && !t.empty();
 }
 
+// The plain decimal form writers use, [-]digits[.digits] with at most 18
+// digits, as `escala` decimals (rounded half away from zero as
+// Decimal::deTexto does). False for anything else (then read by deTexto).
+bool leDecimalSimples(std::string_view t, int escala, int64_t& v) {
+    const char* p = t.data();
+    const char* const fim = p + t.size();
+    bool neg = false;
+    if (p < fim && *p == '-') {
+        neg = true;
+        ++p;
+    }
+    int64_t x = 0;
+    int digitos = 0;
+    while (p < fim && static_cast<unsigned>(*p - '0') <= 9) {
+        if (digitos == 18) return false;
+        x = x * 10 + (*p++ - '0');
+        ++digitos;
+    }
+    int decimais = 0;
+    bool arredonda = false;
+    if (p < fim && *p == '.') {
+        ++p;
+        while (p < fim && static_cast<unsigned>(*p - '0') <= 9) {
+            if (decimais < escala) {
+                if (digitos == 18) return false;
+                x = x * 10 + (*p - '0');
+                ++decimais;
+                ++digitos;
+            } else if (decimais == escala) {
+                arredonda = *p >= '5';
+                ++decimais; // the digits after this one do not count
+            }
+            ++p;
+        }
+    }
+    if (p != fim || (digitos == 0 && decimais == 0)) return false;
+    for (; decimais < escala; ++decimais, ++digitos) {
+        if (digitos == 18) return false;
+        x *= 10;
+    }
+    if (arredonda) ++x;
+    v = neg ? -x : x;
+    return true;
+}
+
 int64_t potencia10(int n) {
     int64_t p = 1;
     while (n-- > 0) p *= 10;
@@ -203,6 +252,19 @@ const char* descricaoTipo(TipoCampo t) {
     }
 }
 
+// Equality of two short byte strings without a library call.
+inline bool iguais(const char* a, const char* b, size_t n) {
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++) return false;
+    return true;
+}
+
 // Per-table reading state. Columns are found by attribute name: first
 // among the columns after the one matched last (writers put the attributes in
 // column order, leaving out the nulls), then by a lookup without regard to
@@ -220,7 +282,7 @@ struct EstadoTabela {
         const int n = static_cast<int>(campos.size());
         for (int k = ultima + 1; k < n; ++k) {
             const std::string& c = campos[static_cast<size_t>(k)].nome;
-            if (c.size() == nome.size() && std::memcmp(c.data(), nome.data(), nome.size()) == 0) return ultima = k;
+            if (c.size() == nome.size() && iguais(c.data(), nome.data(), nome.size())) return ultima = k;
         }
         for (const auto& [o, k] : outros)
             if (o == nome) {
@@ -409,6 +471,23 @@ private:
         const char* q = p_; // a local cursor keeps the scan in registers
         const char* const fim = fim_;
         while (true) {
+#ifdef __SSE2__
+            { // sixteen bytes a turn: the quote, '&', '<' or a control byte stops it
+                const __m128i aspas16 = _mm_set1_epi8(aspas), amp16 = _mm_set1_epi8('&'), menor16 = _mm_set1_epi8('<'),
+                              controle16 = _mm_set1_epi8(0x1F);
+                while (fim - q >= 16) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, aspas16), _mm_cmpeq_epi8(x, amp16)),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(x, menor16), _mm_cmpeq_epi8(_mm_min_epu8(x, controle16), x)));
+                    const int bits = _mm_movemask_epi8(m);
+                    if (bits) {
+                        q += __builtin_ctz(static_cast<unsigned>(bits));
+                        break;
+                    }
+                    q += 16;
+                }
+            }
+#endif
             while (fim - q >= 4) { // four bytes a turn: values are mostly plain
                 if (kClasses.c[static_cast<unsigned char>(q[0])] & kEspecialValor) break;
                 if (kClasses.c[static_cast<unsigned char>(q[1])] & kEspecialValor) { q += 1; break; }
@@ -450,16 +529,25 @@ private:
     std::string_view decodifica(std::string_view v, bool especial) {
         if (!especial) return v;
         tmp_.clear();
-        for (size_t i = 0; i < v.size(); ++i) {
-            char c = v[i];
+        const char* const ini = v.data();
+        const char* const fim = ini + v.size();
+        const char* p = ini;
+        while (p < fim) {
+            const char* q = p; // plain bytes are copied a run at a time
+            while (q < fim && !(kClasses.c[static_cast<unsigned char>(*q)] & kReferencia)) ++q;
+            tmp_.append(p, q);
+            if (q == fim) break;
+            const char c = *q;
+            p = q + 1;
             if (c == '\r') {
-                if (i + 1 < v.size() && v[i + 1] == '\n') ++i;
+                if (p < fim && *p == '\n') ++p;
                 tmp_ += ' ';
-            } else if (c == '\n' || c == '\t') {
+            } else if (c != '&') {
                 tmp_ += ' ';
-            } else if (c == '&') {
+            } else {
+                const size_t i = static_cast<size_t>(q - ini);
                 size_t f = v.find(';', i);
-                if (f == std::string_view::npos) erroXml("referência sem ';'", v.data() + i);
+                if (f == std::string_view::npos) erroXml("referência sem ';'", q);
                 std::string_view ent = v.substr(i + 1, f - i - 1);
                 if (ent == "lt") tmp_ += '<';
                 else if (ent == "gt") tmp_ += '>';
@@ -473,15 +561,13 @@ private:
                     else r = std::from_chars(ent.data() + 1, ent.data() + ent.size(), cp, 10);
                     if (r.ec != std::errc() || r.ptr != ent.data() + ent.size() || ent.size() < (ent[1] == 'x' || ent[1] == 'X' ? 3u : 2u) ||
                         cp == 0 || cp > 0x10FFFF)
-                        erroXml("referência de caractere inválida &" + std::string(ent) + ";", v.data() + i);
+                        erroXml("referência de caractere inválida &" + std::string(ent) + ";", q);
                     if (utf8_) acrescentaUtf8(tmp_, cp);
                     else tmp_ += paraWin1252(cp);
                 } else {
-                    erroXml("entidade desconhecida &" + std::string(ent) + ";", v.data() + i);
+                    erroXml("entidade desconhecida &" + std::string(ent) + ";", q);
                 }
-                i = f;
-            } else {
-                tmp_ += c;
+                p = ini + f + 1;
             }
         }
         return tmp_;
@@ -593,14 +679,15 @@ private:
     void leLinha(EstadoTabela& e, std::string_view nomeLinha) {
         ++e.linhas;
         const auto& campos = e.def->campos;
-        std::vector<Valor> valores(campos.size());
+        RecordSet& rs = *e.rs;
+        rs.iniciaLinha();
         std::string_view n, v;
         bool esp, vazio;
         e.ultima = -1;
         while (atributo(n, v, esp, vazio)) {
             int c = e.coluna(n);
             if (c < 0) continue; // a column these definitions do not know (RowState among them)
-            converte(e, campos[static_cast<size_t>(c)], decodifica(v, esp), valores[static_cast<size_t>(c)]);
+            converte(e, campos[static_cast<size_t>(c)], decodifica(v, esp), rs, c);
         }
         if (!vazio) {
             std::string guardado(nomeLinha);
@@ -609,26 +696,30 @@ private:
             fechamento(guardado);
         }
         for (int c : e.requeridos)
-            if (valores[static_cast<size_t>(c)].nulo())
+            if (!rs.linhaTem(c))
                 throw Erro("Arquivo \"" + caminho_ + "\", tabela " + e.def->tabela + ", linha " + std::to_string(e.linhas) +
                            ", campo " + campos[static_cast<size_t>(c)].nome + ": o campo é obrigatório e não foi informado.");
-        e.rs->acrescentaOriginal(std::move(valores));
+        rs.concluiLinha();
     }
 
-    void converte(const EstadoTabela& e, const Campo& c, std::string_view t, Valor& destino) {
+    // Puts the value read for field `k` (of type c) into the row being built.
+    void converte(const EstadoTabela& e, const Campo& c, std::string_view t, RecordSet& rs, int k) {
         switch (c.tipo) {
         case TipoCampo::Texto:
         case TipoCampo::TextoFixo: {
-            std::string s = utf8_ ? utf8ParaWin1252(t) : std::string(t);
-            if (c.tamanho > 0 && s.size() > static_cast<size_t>(c.tamanho)) s.resize(static_cast<size_t>(c.tamanho));
-            destino = Valor(std::move(s));
+            if (utf8_) {
+                conv_ = utf8ParaWin1252(t);
+                t = conv_;
+            }
+            if (c.tamanho > 0 && t.size() > static_cast<size_t>(c.tamanho)) t = t.substr(0, static_cast<size_t>(c.tamanho));
+            rs.poeTexto(k, t);
             return;
         }
         default: break;
         }
         // A number, date or time written as an empty text is read as null.
         if (t.find_first_not_of(' ') == std::string_view::npos) {
-            destino = Valor();
+            rs.poeNulo(k);
             return;
         }
         switch (c.tipo) {
@@ -638,59 +729,63 @@ private:
             int64_t lim = c.tipo == TipoCampo::SmallInt ? 32767 : c.tipo == TipoCampo::Inteiro ? 2147483647 : INT64_MAX;
             int64_t x;
             if (!leInteiro(t, -lim - 1, lim, x)) erroValor(e, c, t);
-            destino = Valor(x);
+            rs.poeInteiro(k, x);
             return;
         }
         case TipoCampo::Double: {
             double x;
             if (!leDouble(t, x)) erroValor(e, c, t);
-            destino = Valor(x);
+            rs.poeDouble(k, x);
             return;
         }
         case TipoCampo::Decimal: {
-            std::string_view u = t;
-            while (!u.empty() && u.front() == ' ') u.remove_prefix(1);
-            while (!u.empty() && u.back() == ' ') u.remove_suffix(1);
-            // Full stop as the decimal separator; an exponent may appear.
-            if (u.find(',') != std::string_view::npos) erroValor(e, c, t);
-            auto d = Decimal::deTexto(u, c.decimais);
-            if (!d) erroValor(e, c, t);
+            int64_t x;
+            if (!leDecimalSimples(t, c.decimais, x)) {
+                std::string_view u = t;
+                while (!u.empty() && u.front() == ' ') u.remove_prefix(1);
+                while (!u.empty() && u.back() == ' ') u.remove_suffix(1);
+                // Full stop as the decimal separator; an exponent may appear.
+                if (u.find(',') != std::string_view::npos) erroValor(e, c, t);
+                auto d = Decimal::deTexto(u, c.decimais);
+                if (!d) erroValor(e, c, t);
+                x = d->valor;
+            }
             if (c.tamanho > 0 && c.tamanho < 19) {
                 int64_t lim = potencia10(c.tamanho);
-                if (d->valor >= lim || d->valor <= -lim) erroValor(e, c, t);
+                if (x >= lim || x <= -lim) erroValor(e, c, t);
             }
-            destino = Valor(*d);
+            rs.poeDecimal(k, Decimal{x, c.decimais});
             return;
         }
         case TipoCampo::Data: {
             Data d;
             if (!leData(t, d)) erroValor(e, c, t);
-            destino = Valor(d);
+            rs.poeData(k, d);
             return;
         }
         case TipoCampo::Hora: {
             Hora h;
             if (!leHora(t, h)) erroValor(e, c, t);
-            destino = Valor(h);
+            rs.poeHora(k, h);
             return;
         }
         case TipoCampo::DataHora: {
             DataHora dh;
             if (t.size() < 8 || !leData(t.substr(0, 8), dh.data)) erroValor(e, c, t);
             if (t.size() > 8 && (t[8] != 'T' || !leHora(t.substr(9), dh.hora))) erroValor(e, c, t);
-            destino = Valor(dh);
+            rs.poeDataHora(k, dh);
             return;
         }
         case TipoCampo::Memo:
         case TipoCampo::Blob: {
-            std::string s;
-            if (!decodificaBase64(t, s)) erroValor(e, c, t);
-            destino = Valor(std::move(s));
+            conv_.clear();
+            if (!decodificaBase64(t, conv_)) erroValor(e, c, t);
+            rs.poeTexto(k, conv_);
             return;
         }
         default: break;
         }
-        destino = Valor();
+        rs.poeNulo(k);
     }
 
     std::string caminho_;
@@ -702,6 +797,7 @@ private:
     const char* proximaLiberacao_;
     bool utf8_ = false;
     std::string tmp_;
+    std::string conv_; // a value converted for the row being built
     std::vector<EstadoTabela> estados_;
 };
 

@@ -3,12 +3,16 @@
 // and the room the rows take.
 #include "data/RecordSet.h"
 
+#include "common/Erro.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 using namespace kimb;
@@ -193,4 +197,78 @@ TEST(RecordSetArmazenamento, LinhasEsparsasOcupamPoucoEAtravessamBlocos) {
     EXPECT_EQ(rs.valor("C99").texto(), "0");
     EXPECT_TRUE(rs.localiza({"C0"}, {12345}));
     EXPECT_EQ(rs.valor("C99").texto(), "12345");
+}
+
+namespace {
+
+// Puts one value through the row builder, by the kind it holds.
+void poe(RecordSet& rs, int campo, const Valor& v) {
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) rs.poeNulo(campo);
+            else if constexpr (std::is_same_v<T, int64_t>) rs.poeInteiro(campo, x);
+            else if constexpr (std::is_same_v<T, double>) rs.poeDouble(campo, x);
+            else if constexpr (std::is_same_v<T, Decimal>) rs.poeDecimal(campo, x);
+            else if constexpr (std::is_same_v<T, std::string>) rs.poeTexto(campo, x);
+            else if constexpr (std::is_same_v<T, Data>) rs.poeData(campo, x);
+            else if constexpr (std::is_same_v<T, Hora>) rs.poeHora(campo, x);
+            else rs.poeDataHora(campo, x);
+        },
+        v.variante());
+}
+
+} // namespace
+
+TEST(RecordSetArmazenamento, LinhaMontadaValorAValorIgualAAcrescentaOriginal) {
+    auto cs = casos();
+    RecordSet rs = conjunto(cs);
+    const size_t n = 6;
+    for (size_t r = 0; r < n; ++r) {
+        const auto v = linha(cs, r);
+        rs.iniciaLinha();
+        // Fields from last to first; before the real values, every field gets
+        // another value of its kind (texts longer than the final ones) and
+        // some go back to null, so that replaced values leave nothing behind.
+        for (size_t f = cs.size(); f-- > 0;) {
+            const int c = static_cast<int>(f);
+            const Valor& outro = cs[f].valores[(r + 1) % cs[f].valores.size()];
+            if (!outro.nulo()) poe(rs, c, outro.ehTexto() ? Valor(outro.texto() + "sobra") : outro);
+            if (f % 2 == 0) rs.poeNulo(c);
+        }
+        for (size_t f = cs.size(); f-- > 0;) poe(rs, static_cast<int>(f), v[f]);
+        for (size_t f = 0; f < cs.size(); ++f) EXPECT_EQ(rs.linhaTem(static_cast<int>(f)), !v[f].nulo()) << f;
+        EXPECT_EQ(rs.concluiLinha(), r);
+    }
+    ASSERT_EQ(rs.linhas(), n);
+    confere(rs, cs, n);
+    for (size_t r = 0; r < n; ++r) EXPECT_EQ(rs.estado(r), EstadoLinha::Original);
+
+    // Same room as the rows appended whole.
+    RecordSet inteiras = conjunto(cs);
+    for (size_t r = 0; r < n; ++r) inteiras.acrescentaOriginal(linha(cs, r));
+    EXPECT_EQ(rs.bytesArmazenamento(), inteiras.bytesArmazenamento());
+
+    // A row left empty is all null; edits work on built rows as on the others.
+    rs.iniciaLinha();
+    const size_t vazia = rs.concluiLinha();
+    for (size_t f = 0; f < cs.size(); ++f) EXPECT_TRUE(rs.valor(vazia, static_cast<int>(f)).nulo());
+    rs.define(1, 0, "mudou");
+    EXPECT_EQ(rs.valor(1, 0).texto(), "mudou");
+    esperaIgual(rs.valorOriginal(1, 0), linha(cs, 1)[0], "original");
+}
+
+TEST(RecordSetArmazenamento, LinhaMontadaRecusaValorImproprio) {
+    auto cs = casos();
+    RecordSet rs = conjunto(cs);
+    rs.iniciaLinha();
+    EXPECT_THROW(rs.poeTexto(4, "1"), Erro);                  // SmallInt
+    EXPECT_THROW(rs.poeInteiro(0, 1), Erro);                  // Texto
+    EXPECT_THROW(rs.poeDecimal(8, Decimal{1, 3}), Erro);      // Decimal(15,2)
+    EXPECT_THROW(rs.poeInteiro(static_cast<int>(cs.size()), 1), Erro);
+    EXPECT_THROW(rs.poeNulo(-1), Erro);
+    for (size_t f = 0; f < cs.size(); ++f) EXPECT_FALSE(rs.linhaTem(static_cast<int>(f)));
+    rs.poeDecimal(8, Decimal{150, 2});
+    rs.concluiLinha();
+    esperaIgual(rs.valor(0, 8), Decimal{150, 2}, "decimal");
 }

@@ -386,3 +386,34 @@ TEST(TrocaPacote, PacoteDeOutroGerador) {
     EXPECT_EQ(win1252ParaUtf8(val(p, "DESHIS", 0, "PRODU").texto()), "ç ç € “");
     EXPECT_EQ(val(p, "DESHIS", 0, "MUSO").texto(), "mmmm"); // cut to the column's width
 }
+
+TEST(TrocaPacote, DecimaisLidosComoDecimalDeTexto) {
+    // Plain forms are read directly; the value must be the one Decimal::deTexto
+    // gives (two decimals, rounded half away from zero) for every form.
+    const std::vector<std::string> textos = {"12.345", "-12.345", "12.344", "-0.004", "0.005", ".5", "5.", "-7", "0",
+                                             "1234567890123.45", "9999999999999.994", "1.23456789012345678901",
+                                             "0000000000000000001.5", "1.5E+2", " 7 ", "+3.1", "-.015"};
+    std::string linhas;
+    for (size_t i = 0; i < textos.size(); ++i)
+        linhas += "<ROWCONTRATOS CODIGO=\"" + std::to_string(i) + "\" TIPOCO=\"A\" VIGENI=\"20150101\" VIGENF=\"20150101\" EMPENHADO=\"" +
+                  textos[i] + "\"/>";
+    const std::string arq = pasta() + "/decimais.xml";
+    gravaArquivo(arq, pacoteCom("<CONTRATOS>" + linhas + "</CONTRATOS>"));
+    Pacote p;
+    carregaPacote(p, arq);
+    ASSERT_EQ(p.tabela("CONTRATOS").linhas(), textos.size());
+    for (size_t i = 0; i < textos.size(); ++i) {
+        SCOPED_TRACE(textos[i]);
+        std::string_view t = textos[i];
+        while (t.front() == ' ') t.remove_prefix(1);
+        while (t.back() == ' ') t.remove_suffix(1);
+        auto esperado = Decimal::deTexto(t, 2);
+        ASSERT_TRUE(esperado);
+        const Valor v = val(p, "CONTRATOS", i, "EMPENHADO");
+        ASSERT_TRUE(v.ehDecimal());
+        EXPECT_EQ(std::get<Decimal>(v.variante()).valor, esperado->valor);
+        EXPECT_EQ(std::get<Decimal>(v.variante()).escala, 2);
+    }
+    EXPECT_EQ(std::get<Decimal>(val(p, "CONTRATOS", 0, "EMPENHADO").variante()).valor, 1235);
+    EXPECT_EQ(std::get<Decimal>(val(p, "CONTRATOS", 1, "EMPENHADO").variante()).valor, -1235);
+}
