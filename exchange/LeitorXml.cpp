@@ -88,6 +88,29 @@ constexpr Classes kClasses;
 
 inline bool branco(char c) { return kClasses.c[static_cast<unsigned char>(c)] & kBranco; }
 
+// First byte from `q` on that ends a name (or `fim`).
+inline const char* fimDoNome(const char* q, const char* const fim) {
+#ifdef __SSE2__
+    // Sixteen bytes a turn; a byte up to '/' or from '<' to '?' stops the
+    // turn, and the table tells whether it ends the name ('-' and '.' do not).
+    const __m128i ate2f = _mm_set1_epi8(0x2F), mascara = _mm_set1_epi8(static_cast<char>(0xFC)), de3c = _mm_set1_epi8(0x3C);
+    while (fim - q >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, ate2f), x), _mm_cmpeq_epi8(_mm_and_si128(x, mascara), de3c));
+        const int bits = _mm_movemask_epi8(m);
+        if (!bits) {
+            q += 16;
+            continue;
+        }
+        q += __builtin_ctz(static_cast<unsigned>(bits));
+        if (kClasses.c[static_cast<unsigned char>(*q)] & kFimNome) return q;
+        ++q;
+    }
+#endif
+    while (q < fim && !(kClasses.c[static_cast<unsigned char>(*q)] & kFimNome)) ++q;
+    return q;
+}
+
 // Unicode code point to one WIN1252 byte ('?' when it has none). 128-159
 // stay as they are: some writers refer to the WIN1252 byte itself.
 char paraWin1252(uint32_t cp) {
@@ -376,9 +399,7 @@ private:
     }
     std::string_view nome() {
         const char* a = p_;
-        const char* q = a;
-        while (q < fim_ && !(kClasses.c[static_cast<unsigned char>(*q)] & kFimNome)) ++q;
-        p_ = q;
+        p_ = fimDoNome(a, fim_);
         if (p_ == a) erroXml(p_ < fim_ ? "nome esperado" : "fim inesperado");
         return {a, static_cast<size_t>(p_ - a)};
     }
