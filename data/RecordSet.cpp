@@ -184,9 +184,14 @@ void RecordSet::poeNulo(int campo) {
 
 Valor RecordSet::valorMontado(size_t c) const {
     if (!linhaTem(static_cast<int>(c))) return Valor();
-    const uint64_t s = montaSlots_[c];
+    if (tipoSlot_[c] == SlotTexto)
+        return Valor(std::string(montaBytes_, montaTexto_[c].first, montaTexto_[c].second));
+    return valorDoSlot(c, montaSlots_[c]);
+}
+
+// A slot's value for the fixed-size kinds (texts are read where their bytes are).
+Valor RecordSet::valorDoSlot(size_t c, uint64_t s) const {
     switch (tipoSlot_[c]) {
-    case SlotTexto: return Valor(std::string(montaBytes_, montaTexto_[c].first, montaTexto_[c].second));
     case SlotInteiro: return Valor(static_cast<int64_t>(s));
     case SlotDouble: {
         double d;
@@ -196,9 +201,10 @@ Valor RecordSet::valorMontado(size_t c) const {
     case SlotDecimal: return Valor(Decimal{static_cast<int64_t>(s), campos_[c].decimais});
     case SlotData: return Valor(Data{static_cast<int32_t>(static_cast<uint32_t>(s))});
     case SlotHora: return Valor(Hora{static_cast<uint32_t>(s)});
-    case SlotDataHora: return Valor(DataHora{Data{static_cast<int32_t>(static_cast<uint32_t>(s))}, Hora{static_cast<uint32_t>(s >> 32)}});
+    case SlotDataHora:
+        return Valor(DataHora{Data{static_cast<int32_t>(static_cast<uint32_t>(s))}, Hora{static_cast<uint32_t>(s >> 32)}});
+    default: return Valor();
     }
-    return Valor();
 }
 
 size_t RecordSet::concluiLinha() {
@@ -253,20 +259,9 @@ Valor RecordSet::desempacota(uint64_t dados, int campo) const {
     }
     uint64_t s;
     std::memcpy(&s, p + bytesMapa_ + 8 * k, 8);
-    switch (tipoSlot_[c]) {
-    case SlotTexto: return Valor(std::string(reinterpret_cast<const char*>(p) + static_cast<uint32_t>(s), static_cast<size_t>(s >> 32)));
-    case SlotInteiro: return Valor(static_cast<int64_t>(s));
-    case SlotDouble: {
-        double d;
-        std::memcpy(&d, &s, 8);
-        return Valor(d);
-    }
-    case SlotDecimal: return Valor(Decimal{static_cast<int64_t>(s), campos_[c].decimais});
-    case SlotData: return Valor(Data{static_cast<int32_t>(static_cast<uint32_t>(s))});
-    case SlotHora: return Valor(Hora{static_cast<uint32_t>(s)});
-    case SlotDataHora: return Valor(DataHora{Data{static_cast<int32_t>(static_cast<uint32_t>(s))}, Hora{static_cast<uint32_t>(s >> 32)}});
-    }
-    return Valor();
+    if (tipoSlot_[c] == SlotTexto)
+        return Valor(std::string(reinterpret_cast<const char*>(p) + static_cast<uint32_t>(s), static_cast<size_t>(s >> 32)));
+    return valorDoSlot(c, s);
 }
 
 int RecordSet::comparaComChave(size_t linha, int campo, const Valor& chave) const {
