@@ -623,35 +623,31 @@ size_t RecordSet::quantidade() const {
     return vista_.size();
 }
 
+// With no visible row the cursor sits at both ends at once.
+bool RecordSet::semLinhasVisiveis() const {
+    if (!vista_.empty()) return false;
+    atual_ = semPosicao;
+    bof_ = eof_ = true;
+    return true;
+}
+
 void RecordSet::primeiro() {
     garanteVista();
-    if (vista_.empty()) {
-        atual_ = semPosicao;
-        bof_ = eof_ = true;
-        return;
-    }
+    if (semLinhasVisiveis()) return;
     vaiPara(0);
     bof_ = true;
 }
 
 void RecordSet::ultimo() {
     garanteVista();
-    if (vista_.empty()) {
-        atual_ = semPosicao;
-        bof_ = eof_ = true;
-        return;
-    }
+    if (semLinhasVisiveis()) return;
     vaiPara(vista_.size() - 1);
     eof_ = true;
 }
 
 void RecordSet::proximo() {
     garanteCursor();
-    if (vista_.empty()) {
-        atual_ = semPosicao;
-        bof_ = eof_ = true;
-        return;
-    }
+    if (semLinhasVisiveis()) return;
     bool presente;
     size_t p = posicaoDoAtual(presente);
     size_t alvo = presente ? p + 1 : p;
@@ -665,11 +661,7 @@ void RecordSet::proximo() {
 
 void RecordSet::anterior() {
     garanteCursor();
-    if (vista_.empty()) {
-        atual_ = semPosicao;
-        bof_ = eof_ = true;
-        return;
-    }
+    if (semLinhasVisiveis()) return;
     bool presente;
     size_t p = posicaoDoAtual(presente);
     if (p == 0) {

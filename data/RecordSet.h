@@ -208,6 +208,7 @@ private:
     size_t vivas_ = 0;
 
     Valor desempacota(uint64_t dados, int campo) const;
+    bool semLinhasVisiveis() const;
     Valor valorDoSlot(size_t campo, uint64_t slot) const;
     // Typed order of field `campo` of row `linha` against `chave`, as
     // comparaNoCampo; integers of packed rows are compared in place.
