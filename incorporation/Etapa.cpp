@@ -1,0 +1,214 @@
+#include "Etapa.h"
+
+#include "common/Erro.h"
+#include "common/Interacao.h"
+#include "data/Conexao.h"
+#include "data/Consulta.h"
+#include "data/ErroBanco.h"
+#include "data/Gatilhos.h"
+#include "data/Indice.h"
+#include "incorporation/Contexto.h"
+#include "incorporation/Incorpora.h"
+
+namespace kimb::incorp {
+
+Etapa::Etapa(Incorporacao& inc, std::string nome, std::vector<std::string> gatilhos)
+    : inc_(inc), nome_(std::move(nome)) {
+    if (!gatilhos.empty()) gatilhos_ = std::make_unique<bd::GatilhosDesligados>(inc_.conexao(), std::move(gatilhos));
+    tra_ = std::make_unique<bd::Transacao>(inc_.conexao());
+}
+
+Etapa::~Etapa() {
+    comandos_.clear();
+    copias_.clear();
+    if (!concluida_) {
+        try {
+            tra_->rollback();
+        } catch (...) {
+            // The engine rolls an abandoned transaction back itself.
+        }
+        for (auto& f : aoDesfazer_) f();
+    }
+    tra_.reset();
+    if (gatilhos_) {
+        try {
+            gatilhos_->restaura();
+        } catch (const std::exception& e) {
+            inc_.io().mensagem(TipoMensagem::Erro, "Erro", e.what());
+        }
+    }
+}
+
+ContextoIncorporacao& Etapa::ctx() { return inc_.ctx; }
+
+bd::Comando& Etapa::comando(const std::string& sql) {
+    auto it = comandos_.find(sql);
+    if (it == comandos_.end()) it = comandos_.emplace(sql, std::make_unique<bd::Comando>(*tra_, sql)).first;
+    return *it->second;
+}
+
+int64_t Etapa::executa(const std::string& sql, const std::vector<Valor>& params) { return comando(sql).executa(params); }
+
+Valor Etapa::valor(const std::string& sql, const std::vector<Valor>& params) {
+    bd::Comando& c = comando(sql);
+    c.abre(params);
+    Valor v;
+    if (c.proxima()) {
+        v = c.valor(0);
+        c.fechaCursor();
+    }
+    return v;
+}
+
+void Etapa::carrega(RecordSet& rs, const std::string& sql, const std::vector<Valor>& params, std::string_view indice) {
+    rs.limpaFiltroEIndice();
+    bd::abreConsulta(*tra_, rs, sql, params);
+    if (!indice.empty()) rs.defineIndice(indice);
+}
+
+bool Etapa::executaLinha(const std::string& sql, const std::vector<Valor>& params) {
+    try {
+        comando(sql).executa(params);
+        return true;
+    } catch (const bd::ErroBanco& e) {
+        recusada(e);
+        return false;
+    }
+}
+
+void Etapa::recusada(const bd::ErroBanco& e) {
+    ++recusas_;
+    inc_.relataRecusa(nome_, e);
+}
+
+Etapa::Copia& Etapa::preparaCopia(const RecordSet& origem, std::string_view nomeOrigem, const std::string& tabela,
+                                  RecordSet* alvo, const std::vector<std::string>& colunas) {
+    std::string chave = std::string(nomeOrigem) + "|" + tabela + "|";
+    for (const auto& c : colunas) chave += c + ",";
+    chave += "|" + std::to_string(reinterpret_cast<uintptr_t>(alvo));
+    auto it = copias_.find(chave);
+    if (it != copias_.end()) return it->second;
+    Copia c;
+    std::vector<std::string> destino = colunas.empty() ? inc_.conexao().metadados(tabela).colunas : colunas;
+    c.corr = std::make_unique<Correspondencia>(origem.campos(), nomeOrigem, destino, true);
+    c.ins = std::make_unique<InsercaoTabela>(*tra_, tabela, destino);
+    if (alvo)
+        for (const auto& d : destino) c.camposAlvo.push_back(alvo->indiceCampo(d));
+    c.alvo = alvo;
+    return copias_.emplace(std::move(chave), std::move(c)).first->second;
+}
+
+bool Etapa::copia(const RecordSet& origem, size_t linha, std::string_view nomeOrigem, const std::string& tabela,
+                  RecordSet* alvo, const std::vector<std::string>& colunas) {
+    Copia& c = preparaCopia(origem, nomeOrigem, tabela, alvo, colunas);
+    TrazPkemp traz = [this](const std::string& pkempUg, const std::string& fichaUg) {
+        return inc_.Traz_PKEMP(*this, pkempUg, fichaUg);
+    };
+    c.corr->monta(origem, linha, inc_.ctx, traz, valores_, atribuido_);
+    try {
+        c.ins->insere(valores_, atribuido_);
+    } catch (const bd::ErroBanco& e) {
+        recusada(e);
+        return false;
+    }
+    if (alvo) {
+        std::vector<Valor> nova(alvo->quantidadeCampos());
+        for (size_t d = 0; d < c.camposAlvo.size(); ++d) {
+            const int f = c.camposAlvo[d];
+            if (f < 0 || !atribuido_[d]) continue;
+            Valor v;
+            if (converteParaCampo(valores_[d], alvo->campos()[static_cast<size_t>(f)], v)) nova[static_cast<size_t>(f)] = std::move(v);
+        }
+        alvo->acrescentaOriginal(std::move(nova));
+    }
+    return true;
+}
+
+void Etapa::liberaTrava() {
+    if (travaLiberada_) return;
+    travaSalva_ = valor("SELECT TRAVA FROM CADCLI");
+    executa("UPDATE CADCLI SET TRAVA = NULL");
+    travaLiberada_ = true;
+}
+
+void Etapa::status(std::string_view rotulo) { inc_.io().status("Copiando dados... (" + std::string(rotulo) + ")"); }
+
+void Etapa::statusFim() { inc_.io().status("..."); }
+
+void Etapa::iniciaProgresso(size_t total) {
+    total_ = total;
+    feitas_ = avisadas_ = 0;
+    ultimoAviso_ = std::chrono::steady_clock::now();
+    inc_.io().progresso(0, static_cast<long>(total_), 1);
+}
+
+void Etapa::avanca() {
+    ++feitas_;
+    const auto agora = std::chrono::steady_clock::now();
+    if (feitas_ - avisadas_ >= 1000 || agora - ultimoAviso_ >= std::chrono::milliseconds(50) || feitas_ == total_) {
+        inc_.io().progresso(static_cast<long>(feitas_), static_cast<long>(total_ > feitas_ ? total_ : feitas_), 1);
+        avisadas_ = feitas_;
+        ultimoAviso_ = agora;
+    }
+}
+
+void Etapa::terminaProgresso() {
+    inc_.io().progresso(0, 0, 1);
+    total_ = feitas_ = avisadas_ = 0;
+}
+
+void Etapa::gravaAnalise(std::string_view titulo) {
+    const ContextoIncorporacao& c = inc_.ctx;
+    gravaAnalise(titulo, c.qtdReg, c.qtdInc, c.qtdRej, c.Valor, c.Valor1);
+}
+
+void Etapa::gravaAnalise(std::string_view titulo, int64_t qtdReg, int64_t qtdInc, int64_t qtdRej, const Decimal& valor,
+                         const Decimal& valor1) {
+    resumo_.gravaAnalise(titulo, qtdReg, qtdInc, qtdRej, valor, valor1);
+}
+
+void Etapa::commit() {
+    if (concluida_) return;
+    if (travaLiberada_) {
+        executa("UPDATE CADCLI SET TRAVA = ?", {travaSalva_});
+        travaLiberada_ = false;
+    }
+    comandos_.clear();
+    copias_.clear();
+    tra_->commit();
+    concluida_ = true;
+    inc_.resumo.acrescenta(resumo_);
+}
+
+bool noPeriodo(const Valor& v, const Data& inicio, const Data& fim) {
+    if (v.nulo() || !(v.ehData() || v.ehDataHora())) return false;
+    const Data d = v.comoData();
+    return d >= inicio && d <= fim;
+}
+
+Linhas linhasDaEntidade(const RecordSet& rs, const ContextoIncorporacao& ctx, std::string_view campoEntidade,
+                        std::string_view campoData, const std::function<bool(size_t)>& extra) {
+    Linhas r;
+    const int fe = rs.campo(campoEntidade);
+    const int fd = campoData.empty() ? -1 : rs.campo(campoData);
+    Valor entidade;
+    if (!converteParaCampo(Valor(ctx.EMPRESA_UG), rs.campos()[static_cast<size_t>(fe)], entidade)) return r;
+    const Campo& ce = rs.campos()[static_cast<size_t>(fe)];
+    for (size_t i = 0; i < rs.linhasArmazenadas(); ++i) {
+        const EstadoLinha e = rs.estado(i);
+        if (e == EstadoLinha::Excluida || e == EstadoLinha::Descartada) continue;
+        if (comparaNoCampo(rs.valor(i, fe), entidade, ce) != 0 || rs.valor(i, fe).nulo()) continue;
+        if (fd >= 0 && !noPeriodo(rs.valor(i, fd), ctx.DATAINICIAL, ctx.DATAFINAL)) continue;
+        if (extra && !extra(i)) continue;
+        r.push_back(i);
+    }
+    return r;
+}
+
+bool comecaCom(const Valor& v, std::string_view prefixo) {
+    if (v.nulo()) return false;
+    const std::string t = v.comoTexto();
+    return t.compare(0, prefixo.size(), prefixo) == 0 && t.size() >= prefixo.size();
+}
+
+} // namespace kimb::incorp

@@ -1,0 +1,125 @@
+#include "Incorpora.h"
+
+#include "common/Interacao.h"
+#include "config/TrataErros.h"
+#include "data/BaseDados.h"
+#include "data/ErroBanco.h"
+#include "data/Indice.h"
+#include "data/RecordSet.h"
+#include "incorporation/Etapa.h"
+#include "incorporation/Passos.h"
+
+namespace kimb::incorp {
+
+struct Incorporacao::CachePkemp {
+    RecordSet rs{"cdsDespes"};
+    const Etapa* carregadoEm = nullptr; // the step whose transaction loaded it
+};
+
+Incorporacao::Incorporacao(TDM& dm, Interacao& io) : dm_(dm), io_(io) {}
+
+Incorporacao::~Incorporacao() = default;
+
+bd::Conexao& Incorporacao::conexao() { return dm_.Conexao; }
+
+troca::Pacote& Incorporacao::pacote() { return dm_.cdsPrincipalAux; }
+
+void Incorporacao::relataRecusa(const std::string& etapa, const bd::ErroBanco& e) {
+    recusas_.push_back(etapa + ": " + e.what());
+    Tratar_Erro(io_, e.textoMotor());
+}
+
+Valor Incorporacao::Traz_PKEMP(Etapa& e, const std::string& pkempUg, const std::string& fichaUg) {
+    auto procura = [&]() -> Valor {
+        if (cachePkemp_->rs.localiza({"EMPRESA_UG", "PKEMP_UG", "FICHA_UG"}, {Valor(ctx.EMPRESA_UG), Valor(pkempUg), Valor(fichaUg)}))
+            return cachePkemp_->rs.valor("PKEMP");
+        return {};
+    };
+    auto carrega = [&]() {
+        if (!cachePkemp_) cachePkemp_ = std::make_unique<CachePkemp>();
+        e.carrega(cachePkemp_->rs, "select pkemp, pkemp_ug, ficha_ug, empresa_ug from despes where pkemp_ug is not null");
+        cachePkemp_->carregadoEm = &e;
+        e.aoDesfazer([this] { esqueceCompromissos(); });
+    };
+    if (!cachePkemp_) carrega();
+    Valor v = procura();
+    if (!v.nulo()) return v;
+    // A miss reads the database again once per step: the commitments the step
+    // writes join the set as they are written.
+    if (cachePkemp_->carregadoEm != &e) {
+        carrega();
+        v = procura();
+    }
+    return v;
+}
+
+void Incorporacao::registraCompromisso(int64_t pkemp, const std::string& pkempUg, const std::string& fichaUg) {
+    if (!cachePkemp_) return; // loaded on first use, with this commitment in it
+    RecordSet& rs = cachePkemp_->rs;
+    std::vector<Valor> linha(rs.quantidadeCampos());
+    linha[static_cast<size_t>(rs.campo("PKEMP"))] = Valor(pkemp);
+    linha[static_cast<size_t>(rs.campo("PKEMP_UG"))] = Valor(pkempUg);
+    linha[static_cast<size_t>(rs.campo("FICHA_UG"))] = Valor(fichaUg);
+    linha[static_cast<size_t>(rs.campo("EMPRESA_UG"))] = Valor(ctx.EMPRESA_UG);
+    for (size_t i = 0; i < linha.size(); ++i) {
+        Valor v;
+        if (converteParaCampo(linha[i], rs.campos()[i], v)) linha[i] = std::move(v);
+    }
+    rs.acrescentaOriginal(std::move(linha));
+}
+
+void Incorporacao::esqueceCompromissos() { cachePkemp_.reset(); }
+
+// The run's 44 steps in run order. A step whose routine is not built yet
+// has none here; the run refuses to start while any step lacks its routine.
+const std::vector<PassoIncorporacao>& passosIncorporacao() {
+    static const std::vector<PassoIncorporacao> passos = {
+        {"CADFUNDO", "Cadastro de Fundos", nullptr},
+        {"DESHISMOD", "Cadastro de Modalidade de Histórico", nullptr},
+        {"DESHIS", "Cadastro de Histórico", nullptr},
+        {"TABFUNCAO", "Função", nullptr},
+        {"TABSUBFUNCAO", "SubFunção", nullptr},
+        {"FONIDUSO", "Fonte Iduso", nullptr},
+        {"FONGRUPO", "Fonte Grupo", nullptr},
+        {"FONCODIGO", "Fonte Código", nullptr},
+        {"EVENTOGRUPO", "Centro de Custo Grupo", nullptr},
+        {"EVCODIGO", "Centro de Custo Código", nullptr},
+        {"VINGRUPO", "Código de Aplicação Grupo", nullptr},
+        {"VINCODIGO", "Código de Aplicação Código", nullptr},
+        {"DESFOR_ATIV", "Atividade do Fornecedor", nullptr},
+        {"DESFOR", "Fornecedores", nullptr},
+        {"CONPLA_KIMB", "Plano de Contas KIMB", nullptr},
+        {"BANCOS", "Bancos", nullptr},
+        {"AGENCIA", "Agência", nullptr},
+        {"DESCON", "Conta Corrente", nullptr},
+        {"TABPODER", "Poder", nullptr},
+        {"TABORGAO", "Órgão", nullptr},
+        {"TABUNIDADE", "Unidade", nullptr},
+        {"TABPROJATIV", "Projeto/Atividade", nullptr},
+        {"TABPROGRAMA", "Programa", nullptr},
+        {"TABCATEGORIA", "Categoria", nullptr},
+        {"TABGRUPO", "Grupo", nullptr},
+        {"TABMODALIDADE", "Modalidade", nullptr},
+        {"TABELEMENTO", "Elemento", nullptr},
+        {"TABCATEC", "Natureza da Despesa", nullptr},
+        {"RECTAB", "Códigos da Receita", nullptr},
+        {"DESDIS", "Fichas da Despesa", nullptr},
+        {"RECDIS", "Fichas da Receita Orçamentária", nullptr},
+        {"DESALD", "Cadastro de Decreto", nullptr},
+        {"RESERVA", "Reserva", nullptr},
+        {"EMPENHO", "Empenho Orçamentário", nullptr},
+        {"RECEITA_OR", "Receita Orçamentária e Extra", nullptr},
+        {"DESPESAD", "Prestação de Contas de Adiantamento", nullptr},
+        {"LIQUIDACAO", "Liquidação", nullptr},
+        {"PAGAMENTO", "Parcela do Empenho", nullptr},
+        {"TRANSFERENCIA", "Transferência entre Contas", nullptr},
+        {"CONDIA_TCE", "Diário", nullptr},
+        {"ORDCRE", "Ordem de Crédito", nullptr},
+        {"RATEIO_PAGAMENTO", "Rateio de Pagamento", nullptr},
+        {"ATUALIZA_SALDOS_EXTRA", "Saldos Extra", nullptr},
+        {"ATUALIZA_SALDOS_CONTA", "Saldos das Contas", nullptr},
+    };
+    return passos;
+}
+
+} // namespace kimb::incorp
