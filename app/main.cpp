@@ -1,7 +1,7 @@
 // Program entry: the data module connects to the year's database, the
 // version gate checks its schema script, then the main window runs.
 #include "app/janelas/UPrincipal.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "ui/InteracaoQt.h"
 #include "ui/UAguardeVista.h"
 
@@ -20,13 +20,12 @@ int main(int argc, char** argv) {
     int r = 1;
     try {
         TDM dm(ui, false);
-        DM = &dm;
         if (!dm.ConexaoBeforeConnect() || !dm.conectado()) return 1;
-        if (!KORVEN_OK(true)) {
+        if (!KORVEN_OK(dm, true)) {
             dm.Conexao.fecha();
             return 1;
         }
-        TFrmPrincipal principal;
+        TFrmPrincipal principal(dm);
         FrmPrincipal = &principal;
         ui.setDono(&principal);
         TfrmAguardeVista aguarde;

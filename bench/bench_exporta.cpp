@@ -7,7 +7,7 @@
 // folder and kept between runs (bench_exporta_amostra/); a folder left by an
 // interrupted generation (no "pronto" mark) is made again.
 #include "common/Interacao.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Comando.h"
 #include "data/Conexao.h"
 #include "data/Transacao.h"
@@ -83,7 +83,6 @@ int main() {
         InteracaoSilenciosa ui;
         TDM dm(ui, false);
         dm.conectaEm(banco);
-        DM = &dm;
         const std::string pasta = teste::pastaTemporaria() + "/bench_exporta/";
         fs::create_directories(pasta);
         const int mes = 12, ano = kAno;
@@ -138,7 +137,6 @@ int main() {
         std::printf("export_rows_s: %.0f\n", static_cast<double>(linhas) / tExporta);
         std::printf("export_mb_s: %.1f\n", mb / tExporta);
         std::printf("export_ratio: %.3f\n", tExporta / (tBusca + tGrava));
-        DM = nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erro: %s\n", e.what());
         return 1;

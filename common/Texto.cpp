@@ -54,31 +54,56 @@ std::string win1252ParaUtf8(std::string_view s) {
     return out;
 }
 
-std::string utf8ParaWin1252(std::string_view s) {
-    std::string out;
+namespace {
+// Converts; returns false at the first byte sequence that is not valid UTF-8
+// or not a WIN1252 character when `exato`, else writes '?' for it.
+bool converteUtf8(std::string_view s, std::string& out, bool exato) {
+    out.clear();
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp;
         size_t n;
-        if (c < 0x80) { cp = c; n = 1; }
+        if (c < 0x80) { out.push_back(static_cast<char>(c)); ++i; continue; }
         else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
         else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
         else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-        else { out.push_back('?'); ++i; continue; }
-        if (i + n > s.size()) { out.push_back('?'); break; }
+        else { if (exato) return false; out.push_back('?'); ++i; continue; }
+        if (i + n > s.size()) { if (exato) return false; out.push_back('?'); break; }
         bool ok = true;
         for (size_t k = 1; k < n; ++k) {
             unsigned char d = static_cast<unsigned char>(s[i + k]);
             if ((d >> 6) != 2) { ok = false; break; }
             cp = (cp << 6) | (d & 0x3F);
         }
-        if (!ok) { out.push_back('?'); ++i; continue; }
+        if (!ok) { if (exato) return false; out.push_back('?'); ++i; continue; }
         int b = win1252DeCodigo(cp);
+        if (b < 0 && exato) return false;
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
         i += n;
     }
+    return true;
+}
+} // namespace
+
+std::string utf8ParaWin1252(std::string_view s) {
+    std::string out;
+    converteUtf8(s, out, false);
     return out;
+}
+
+bool utf8ParaWin1252Exato(std::string_view utf8, std::string& saida) { return converteUtf8(utf8, saida, true); }
+
+bool utf8Valido(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
 }
 
 std::string maiusculasAscii(std::string_view s) {

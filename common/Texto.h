@@ -9,6 +9,11 @@ namespace kimb {
 std::string win1252ParaUtf8(std::string_view win1252);
 // Characters WIN1252 cannot hold become '?'.
 std::string utf8ParaWin1252(std::string_view utf8);
+// The same without loss: false (and `saida` incomplete) when `utf8` is not
+// valid UTF-8 or holds a character WIN1252 cannot hold.
+bool utf8ParaWin1252Exato(std::string_view utf8, std::string& saida);
+// True when `s` is valid UTF-8.
+bool utf8Valido(std::string_view s);
 // Upper-casing that changes only the letters a to z.
 std::string maiusculasAscii(std::string_view s);
 // Comparison without regard to the case of the letters a to z.

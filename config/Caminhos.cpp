@@ -189,30 +189,32 @@ std::string raizKimb8(const std::string& pasta) {
     return pasta.substr(0, i) + "KIMB_8";
 }
 
+std::string pastaUsuario() {
+    std::string appdata = GetEnvVarValue("APPDATA");
+    if (!aparar(appdata).empty()) {
+        std::string sep = appdata.find('/') != std::string::npos ? "/" : "\\";
+        return appdata + sep + "Brelmont" + sep + "KIMB_8" + sep;
+    }
+    std::string base = GetEnvVarValue("XDG_CONFIG_HOME");
+    if (aparar(base).empty()) {
+        std::string home = GetEnvVarValue("HOME");
+        if (!aparar(home).empty()) base = home + "/.config";
+    }
+    return aparar(base).empty() ? std::string() : base + "/Brelmont/KIMB_8/";
+}
+
 std::string camIniUsuario(const std::string& arqIni, bool substituir) {
     const std::string programa = pastaPrograma();
     try {
-        std::string usuario;
-        std::string appdata = GetEnvVarValue("APPDATA");
-        if (!aparar(appdata).empty()) {
-            std::string sep = appdata.find('/') != std::string::npos ? "/" : "\\";
-            usuario = appdata + sep + "Brelmont" + sep + "KIMB_8" + sep;
-        } else {
-            std::string base = GetEnvVarValue("XDG_CONFIG_HOME");
-            if (aparar(base).empty()) {
-                std::string home = GetEnvVarValue("HOME");
-                if (!aparar(home).empty()) base = home + "/.config";
-            }
-            if (!aparar(base).empty()) usuario = base + "/Brelmont/KIMB_8/";
-        }
+        const std::string usuario = pastaUsuario();
         const bool porUsuario = aparar(leIni(programa + "Kimb.ini", "KIMB", "TERMINAL_SERVICES", "N")) == "S";
         if (!porUsuario || usuario.empty()) return programa;
 
         if (!existeCaminho(usuario + arqIni) || substituir) {
             std::error_code ec;
-            std::string pastaUsuario = caminhoNativo(usuario);
-            fs::create_directories(pastaUsuario, ec);
-            if (ec || !fs::is_directory(pastaUsuario, ec)) return programa;
+            std::string pastaDoUsuario = caminhoNativo(usuario);
+            fs::create_directories(pastaDoUsuario, ec);
+            if (ec || !fs::is_directory(pastaDoUsuario, ec)) return programa;
             std::string destino = caminhoNativo(usuario + arqIni);
             if (!existe(destino)) {
                 std::string origem = caminhoNativo(programa + arqIni);

@@ -19,6 +19,12 @@ std::string pastaPrograma();
 // Replaces the program folder (tests); an empty text goes back to the real one.
 void definePastaPrograma(const std::string& pasta);
 
+// The user's own settings folder (ending in a separator, workstation form):
+// APPDATA\Brelmont\KIMB_8\, or without APPDATA $XDG_CONFIG_HOME/Brelmont/KIMB_8/
+// (or ~/.config/Brelmont/KIMB_8/). Empty when none of these is set. It may not
+// exist yet.
+std::string pastaUsuario();
+
 // Folder (ending in a separator) in which the settings file `arqIni` is to be
 // opened: the program folder, or, when the program folder's Kimb.ini says
 // TERMINAL_SERVICES=S, the user's folder APPDATA\Brelmont\KIMB_8\ (the file

@@ -1,9 +1,7 @@
 #include "config/TrataErros.h"
 
+#include "common/Erro.h"
 #include "common/Texto.h"
-#include "data/Comando.h"
-#include "data/Conexao.h"
-#include "data/Transacao.h"
 
 namespace kimb {
 namespace {
@@ -22,35 +20,6 @@ std::string RETORNA(const std::string& Msg, std::size_t I) {
     std::size_t fim = aspas == std::string::npos ? Msg.size() : aspas + 1;
     return "\n" + Msg.substr(I, fim - I);
 }
-
-std::string bancoDoAno() {
-    const std::string ini = camIniUsuario("KIMB.INI", false) + "kimb.ini";
-    const std::string ano = leIni(ini, "KIMB", "Ano");
-    return CaminhoDB("B") + "KIMB" + ano + ".FDB";
-}
-
-InfoBloqueio consultaBloqueioBanco() {
-    bd::ParametrosConexao p;
-    p.banco = caminhoConexao(bancoDoAno());
-    bd::Conexao c(p);
-    InfoBloqueio info;
-    {
-        bd::Transacao t(c);
-        bd::Comando q(t, "SELECT BLOQBANCO, BLOQNOME, BLOQMSG FROM CADCLI");
-        q.abre();
-        if (q.proxima()) {
-            info.bloqbanco = win1252ParaUtf8(q.texto(0));
-            info.bloqnome = win1252ParaUtf8(q.texto(1));
-            info.bloqmsg = win1252ParaUtf8(q.texto(2));
-            q.fechaCursor();
-        }
-        t.commit();
-    }
-    c.fecha();
-    return info;
-}
-
-bool Tratar_Erro(Interacao& io, const std::string& Msg) { return Tratar_Erro(io, Msg, consultaBloqueioBanco); }
 
 bool Tratar_Erro(Interacao& io, const std::string& Msg, const ConsultaBloqueio& consulta) {
     // Patterns are searched in the text upper-cased in the ASCII range only;
@@ -99,7 +68,8 @@ bool Tratar_Erro(Interacao& io, const std::string& Msg, const ConsultaBloqueio& 
     }
     if (tem("OPERAçãO NãO PERMITIDA, BANCO DE DADOS BLOQUEADO!") || tem("FALHA CATASTRóFICA")) {
         try {
-            InfoBloqueio b = consulta ? consulta() : consultaBloqueioBanco();
+            if (!consulta) throw Erro("Sem consulta do bloqueio.");
+            InfoBloqueio b = consulta();
             if (aparar(b.bloqbanco) == "S")
                 erro(io, "Atenção!!! " + CR2 + "Operação não permitida, banco de dados bloqueado para manutenção!" +
                              CR2 + "A Operação será cancelada." + CR2 + "Usuário responsável pelo bloqueio: " +

@@ -1,6 +1,7 @@
 #pragma once
 // Translation of database error texts into messages for the person, and the
-// settings file and path codes every part of the program relies on.
+// settings file and path codes every part of the program relies on. Nothing
+// here opens a database: the lock lookup is handed in by the caller.
 #include "common/Interacao.h"
 #include "config/Caminhos.h"
 #include "config/Ini.h"
@@ -19,27 +20,17 @@ struct InfoBloqueio {
     std::string bloqmsg;
 };
 
-// Asks the year's database about its lock, on a temporary connection of its
-// own, and closes it. Any failure throws.
+// Asks the open database about its maintenance lock (the data layer's
+// consultaBloqueio over the connection in use). Any failure throws.
 using ConsultaBloqueio = std::function<InfoBloqueio()>;
-
-// The year's database as the settings file gives it: CaminhoDB("B") + "KIMB"
-// + Ano + ".FDB", with Ano read from the file located by camIniUsuario.
-std::string bancoDoAno();
-
-// The lock lookup on the database of bancoDoAno(): connection with the
-// program's user, password and role, "SELECT BLOQBANCO, BLOQNOME, BLOQMSG
-// FROM CADCLI". The settings file's DLL names a Windows client library; here
-// the Firebird client the program is linked with is always used.
-InfoBloqueio consultaBloqueioBanco();
 
 // Shows, through `io`, one message for every error kind found in `Msg` (the
 // engine's text, UTF-8): deadlock, negative after annulment, foreign key,
 // duplicate key, required value, missing column, locked database; or a
 // generic message when none is recognised. A deadlock also asks the program
-// to end. Never fails; returns true.
-bool Tratar_Erro(Interacao& io, const std::string& Msg);
-// The same, with the lock lookup given by the caller.
+// to end. For a locked database `consulta` asks the database who locked it;
+// when it fails (or is empty) the text counts as not handled. Never fails;
+// returns true.
 bool Tratar_Erro(Interacao& io, const std::string& Msg, const ConsultaBloqueio& consulta);
 
 // Constraint name extract: a line feed, then `Msg` from byte position `I` up

@@ -3,6 +3,7 @@
 #include "Conexao.h"
 #include "FbInterno.h"
 #include "Transacao.h"
+#include "common/Falhas.h"
 #include "common/Texto.h"
 
 #include <ibase.h>
@@ -172,9 +173,11 @@ int64_t paraEscalado(const Valor& v, int escala /* decimals, >= 0 */) {
     }
     if (auto p = std::get_if<Decimal>(&x)) {
         if (p->escala == escala) return p->valor;
-        auto d = Decimal::deTexto(p->texto(), escala);
-        if (!d) throw erroAritmetico("numeric value is out of range");
-        return d->valor;
+        try {
+            return p->comEscala(escala, Arredondamento::MeioAfastado).valor;
+        } catch (const kimb::Erro&) {
+            throw erroAritmetico("numeric value is out of range");
+        }
     }
     if (auto p = std::get_if<std::string>(&x)) {
         auto d = Decimal::deTexto(aparar(*p), escala);
@@ -256,9 +259,14 @@ T le(const std::vector<unsigned char>& buf, unsigned off) {
 
 } // namespace
 
-Comando::Comando(Transacao& t, const std::string& sql) : tra_(t) {
+Comando::Comando(Transacao& t, const std::string& sql) : tra_(t), sql_(sql) {
     fb::Status st;
-    std::string texto = utf8ParaWin1252(sql);
+    // A value pasted into the text would arrive here as WIN1252 bytes and
+    // reach the engine as '?': values go as parameters, never in the text.
+    std::string texto;
+    if (!utf8ParaWin1252Exato(sql, texto))
+        throw kimb::Erro("Texto de comando SQL com caracteres que não são UTF-8 (valores vão como parâmetros, "
+                         "não no texto): " + win1252ParaUtf8(sql));
     stmt_ = t.conexao().anexo()->prepare(&st, t.ptr(), static_cast<unsigned>(texto.size()), texto.c_str(), 3,
                                          IStatement::PREPARE_PREFETCH_METADATA);
     st.verifica();
@@ -445,6 +453,11 @@ void Comando::liga(const std::vector<Valor>& params) {
     for (size_t i = 0; i < params.size(); ++i) ligaUm(i, params[i]);
 }
 
+void Comando::falhaInjetada() const {
+    std::string m;
+    if (falhas::comandoFalha(sql_, m)) throw ErroBanco(m, m, -902, isc_io_error);
+}
+
 int64_t Comando::executa(const std::vector<Valor>& params) {
     if (ehConsulta()) {
         abre(params);
@@ -452,6 +465,7 @@ int64_t Comando::executa(const std::vector<Valor>& params) {
         return 0;
     }
     fechaCursor();
+    falhaInjetada();
     liga(params);
     fb::Status st;
     bool temSaida = !saida_.empty();
@@ -466,6 +480,7 @@ int64_t Comando::executa(const std::vector<Valor>& params) {
 
 void Comando::abre(const std::vector<Valor>& params) {
     fechaCursor();
+    falhaInjetada();
     liga(params);
     fb::Status st;
     cursor_ = stmt_->openCursor(&st, tra_.ptr(), metaEntrada_, bufEntrada_.data(), metaSaida_, 0);
@@ -548,6 +563,7 @@ Decimal Comando::decimal(size_t i) const {
     Valor v = valor(i);
     if (v.ehDecimal()) return std::get<Decimal>(v.variante());
     if (v.nulo()) return Decimal{};
+    if (v.ehDouble()) return Decimal::deDouble(std::get<double>(v.variante()));
     return Decimal{paraEscalado(v, 0), 0};
 }
 

@@ -69,12 +69,15 @@ public:
     int64_t inteiro(size_t i) const { return valor(i).comoInteiro(); }
     double real(size_t i) const { return valor(i).comoDouble(); }
     std::string texto(size_t i) const;    // WIN1252 bytes; "" for null
+    // Exact: NUMERIC as stored; DOUBLE PRECISION as the shortest decimal that
+    // reads back as the stored double (0.1 is 0.1); null is 0.
     Decimal decimal(size_t i) const;
     Data data(size_t i) const { return valor(i).comoData(); }
     DataHora dataHora(size_t i) const { return valor(i).comoDataHora(); }
 
     // Statement type as reported by the engine (isc_info_sql_stmt_*).
     unsigned tipoComando() const { return tipo_; }
+    const std::string& sql() const { return sql_; }
     bool ehConsulta() const;
 
 private:
@@ -88,8 +91,10 @@ private:
     };
     void liga(const std::vector<Valor>& params);
     void ligaUm(size_t i, const Valor& v);
+    void falhaInjetada() const; // a test may have made this statement fail
 
     Transacao& tra_;
+    std::string sql_;
     Firebird::IStatement* stmt_ = nullptr;
     Firebird::IResultSet* cursor_ = nullptr;
     Firebird::IMessageMetadata* metaEntrada_ = nullptr;

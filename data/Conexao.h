@@ -53,6 +53,9 @@ public:
     // Removes the attached database file and closes the connection.
     void apagaBanco();
 
+    // Transactions (Transacao objects) open on this connection now.
+    int transacoesAbertas() const { return transacoesAbertas_; }
+
     // One statement in its own transaction, committed; returns the rows it affected.
     int64_t executa(const std::string& sql, const std::vector<Valor>& params = {});
     // The first column of the first row (null when no row), in its own transaction.
@@ -69,6 +72,8 @@ public:
     Firebird::IAttachment* anexo() const;
 
 private:
+    friend class Transacao;
+    int transacoesAbertas_ = 0;
     Firebird::IAttachment* anexo_ = nullptr;
     ParametrosConexao param_;
     std::unordered_map<std::string, MetadadosTabela> metadados_;

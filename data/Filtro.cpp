@@ -36,27 +36,9 @@ namespace {
 
 using No = Filtro::No;
 
-bool utf8Valido(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n;
-        if (c < 0x80) n = 0;
-        else if ((c >> 5) == 6) n = 1;
-        else if ((c >> 4) == 14) n = 2;
-        else if ((c >> 3) == 30) n = 3;
-        else return false;
-        if (i + n >= s.size()) return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 std::string paraMensagem(std::string_view s) { return utf8Valido(s) ? std::string(s) : win1252ParaUtf8(s); }
 
-enum class Tok { Nome, Texto, Numero, Op, Abre, Fecha, Virgula, Fim };
+enum class Tok { Nome, Texto, Numero, Parametro, Op, Abre, Fecha, Virgula, Fim };
 
 struct Token {
     Tok tipo = Tok::Fim;
@@ -66,14 +48,16 @@ struct Token {
 
 class Analisador {
 public:
-    Analisador(std::string_view texto, const RecordSet& rs, std::vector<int>& campos)
-        : s_(texto), rs_(rs), campos_(campos) {
+    Analisador(std::string_view texto, const RecordSet& rs, std::vector<int>& campos, const std::vector<Valor>& valores)
+        : s_(texto), rs_(rs), campos_(campos), valores_(valores) {
         avanca();
     }
 
     std::unique_ptr<No> analisa() {
         auto r = ou();
         if (t_.tipo != Tok::Fim) erro("texto inesperado \"" + t_.texto + "\"", t_.pos);
+        if (usados_ != valores_.size())
+            erro(std::to_string(valores_.size()) + " valor(es) para " + std::to_string(usados_) + " \"?\"", s_.size());
         return r;
     }
 
@@ -124,6 +108,10 @@ private:
             t_.tipo = Tok::Nome;
             t_.texto = std::string(s_.substr(p_ + 1, fim - p_ - 1));
             p_ = fim + 1;
+        } else if (c == '?') {
+            t_.tipo = Tok::Parametro;
+            t_.texto = "?";
+            ++p_;
         } else if (c == ',') {
             t_.tipo = Tok::Virgula;
             t_.texto = ",";
@@ -281,8 +269,14 @@ private:
 
     // Reads the value of a comparison into `n`.
     void valor(No& n, const Campo& c, const std::string& op) {
-        if (t_.tipo != Tok::Texto && t_.tipo != Tok::Numero)
+        if (t_.tipo != Tok::Texto && t_.tipo != Tok::Numero && t_.tipo != Tok::Parametro)
             erro("esperado um valor depois de " + c.nome + " " + op, t_.pos);
+        if (t_.tipo == Tok::Parametro) {
+            if (usados_ >= valores_.size()) erro("falta o valor do \"?\" número " + std::to_string(usados_ + 1), t_.pos);
+            literal(n, c, valores_[usados_++], "?", t_.pos);
+            avanca();
+            return;
+        }
         std::string v = t_.texto;
         size_t posValor = t_.pos;
         bool textoCampo = c.tipo == TipoCampo::Texto || c.tipo == TipoCampo::TextoFixo || c.tipo == TipoCampo::Memo ||
@@ -294,21 +288,29 @@ private:
             avanca();
             return;
         }
+        literal(n, c, Valor(v), "'" + v + "'", posValor);
+        avanca();
+    }
+
+    // The value of a comparison read as the field's type. A null (a bound
+    // Valor()) matches no row, as a blank one does.
+    void literal(No& n, const Campo& c, const Valor& v, const std::string& comoEscrito, size_t pos) {
         Valor lit;
-        if (!converteParaCampo(Valor(v), c, lit))
-            erro("o valor '" + v + "' não serve para o campo " + c.nome + " (" + nomeTipo(c.tipo) + ")", posValor);
+        if (!converteParaCampo(v, c, lit))
+            erro("o valor " + comoEscrito + " não serve para o campo " + c.nome + " (" + nomeTipo(c.tipo) + ")", pos);
         n.literal = lit;
         n.semValor = lit.nulo();
         if ((c.tipo == TipoCampo::DataHora || c.tipo == TipoCampo::Data) && lit.ehData()) {
             n.soDia = true;
             n.dia = std::get<Data>(lit.variante());
         }
-        avanca();
     }
 
     std::string_view s_;
     const RecordSet& rs_;
     std::vector<int>& campos_;
+    const std::vector<Valor>& valores_;
+    size_t usados_ = 0;
     size_t p_ = 0;
     Token t_;
 };
@@ -359,25 +361,15 @@ bool avalia(const No& n, const RecordSet& rs, size_t linha) {
 
 } // namespace
 
-Filtro Filtro::compila(std::string_view texto, const RecordSet& rs) {
+Filtro Filtro::compila(std::string_view texto, const RecordSet& rs, const std::vector<Valor>& valores) {
     Filtro f;
     bool branco = std::all_of(texto.begin(), texto.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-    if (branco) return f;
-    Analisador a(texto, rs, f.campos_);
+    if (branco && valores.empty()) return f;
+    Analisador a(texto, rs, f.campos_, valores);
     f.raiz_ = a.analisa();
     return f;
 }
 
 bool Filtro::aceita(const RecordSet& rs, size_t linha) const { return !raiz_ || avalia(*raiz_, rs, linha); }
-
-std::string literalFiltro(std::string_view texto) {
-    std::string r = "'";
-    for (char c : texto) {
-        if (c == '\'') r.push_back('\'');
-        r.push_back(c);
-    }
-    r.push_back('\'');
-    return r;
-}
 
 } // namespace kimb

@@ -23,9 +23,16 @@
 // that do not. A null field makes every comparison false (only IS NULL holds);
 // a blank value for a number or date field likewise matches no row.
 //
-// Filter text and data are both the database's WIN1252 bytes; quote text
-// values with literalFiltro(). A malformed expression, an unknown field or a
-// value that the field's type cannot hold throws kimb::Erro.
+// Values that come from a file, a row or the person are not written into the
+// text: a "?" in place of the value takes the next of the values given with
+// the text, read as the field's type like a written value (but never as a
+// prefix: a bound text ending in * is that text). A bound null matches no row.
+//
+//   EMPRESA = ? AND DATAE >= ? AND NOME = ?      with {12, Data, "D'ÁVILA"}
+//
+// Filter text and data are both the database's WIN1252 bytes. A malformed
+// expression, an unknown field, a value that the field's type cannot hold, or
+// values that do not match the "?" one for one throw kimb::Erro.
 #include "Valor.h"
 
 #include <cstddef>
@@ -45,9 +52,9 @@ public:
     Filtro(Filtro&&) noexcept;
     Filtro& operator=(Filtro&&) noexcept;
 
-    // Parses `texto` against the fields of `rs`. A blank text gives an empty
-    // filter, which keeps every row.
-    static Filtro compila(std::string_view texto, const RecordSet& rs);
+    // Parses `texto` against the fields of `rs`, with `valores` for its "?".
+    // A blank text gives an empty filter, which keeps every row.
+    static Filtro compila(std::string_view texto, const RecordSet& rs, const std::vector<Valor>& valores = {});
 
     bool vazio() const { return !raiz_; }
     bool aceita(const RecordSet& rs, size_t linha) const;
@@ -61,7 +68,5 @@ private:
     std::vector<int> campos_;
 };
 
-// A text as a quoted filter value: 'D''AVILA' for D'AVILA.
-std::string literalFiltro(std::string_view texto);
 
 } // namespace kimb

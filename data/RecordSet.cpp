@@ -215,7 +215,7 @@ size_t RecordSet::concluiLinha() {
     if (total > UINT32_MAX) {
         std::vector<Valor> valores(campos_.size());
         for (size_t c = 0; c < campos_.size(); ++c) valores[c] = valorMontado(c);
-        expandidas_.push_back(Expandida{std::move(valores), {}});
+        expandidas_.push_back(Expandida{std::move(valores), {}, {}});
         l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
     } else {
         uint8_t* p = reservaLinha(total, l.dados);
@@ -298,7 +298,7 @@ std::vector<Valor> RecordSet::valoresDe(const Linha& l) const {
 
 RecordSet::Expandida& RecordSet::expande(Linha& l) {
     if (l.expandida == semExpandida) {
-        expandidas_.push_back(Expandida{valoresDe(l), {}});
+        expandidas_.push_back(Expandida{valoresDe(l), {}, {}});
         l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
         l.dados = semDados; // its bytes stay in the block, unused
     }
@@ -361,6 +361,13 @@ int RecordSet::campo(std::string_view nome) const {
 
 // --- rows ----------------------------------------------------------------------
 
+bool RecordSet::atribuido(size_t i, int campo) const {
+    const Linha& l = linhas_[i];
+    if (l.expandida == semExpandida) return true;
+    const auto& a = expandidas_[l.expandida].atribuidos;
+    return a.empty() || ((a[static_cast<size_t>(campo) >> 6] >> (campo & 63)) & 1);
+}
+
 Valor RecordSet::valorOriginal(size_t i, int campo) const {
     const Linha& l = linhas_[i];
     if (l.expandida != semExpandida && !expandidas_[l.expandida].originais.empty())
@@ -370,7 +377,8 @@ Valor RecordSet::valorOriginal(size_t i, int campo) const {
 
 size_t RecordSet::acrescenta() {
     Linha l;
-    expandidas_.push_back(Expandida{std::vector<Valor>(campos_.size()), {}});
+    // Nothing assigned yet: the write-back leaves every field to its column default.
+    expandidas_.push_back(Expandida{std::vector<Valor>(campos_.size()), {}, std::vector<uint64_t>((campos_.size() + 63) / 64, 0)});
     l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
     l.estado = EstadoLinha::Inserida;
     linhas_.push_back(l);
@@ -384,7 +392,7 @@ size_t RecordSet::acrescentaOriginal(std::vector<Valor> valores) {
     Linha l;
     l.dados = empacota(valores);
     if (l.dados == semDados) {
-        expandidas_.push_back(Expandida{std::move(valores), {}});
+        expandidas_.push_back(Expandida{std::move(valores), {}, {}});
         l.expandida = static_cast<uint32_t>(expandidas_.size() - 1);
     }
     linhas_.push_back(l);
@@ -410,6 +418,7 @@ void RecordSet::define(size_t i, int campo, Valor v) {
         e.originais = e.valores;
     if (l.estado == EstadoLinha::Original) l.estado = EstadoLinha::Alterada;
     e.valores[static_cast<size_t>(campo)] = std::move(v);
+    if (!e.atribuidos.empty()) e.atribuidos[static_cast<size_t>(campo) >> 6] |= uint64_t{1} << (campo & 63);
 
     for (auto& b : buscas_)
         if (b->usaCampo(campo)) b->insere(*this, i);
@@ -441,6 +450,27 @@ void RecordSet::exclui(size_t i) {
     }
 }
 
+void RecordSet::desfazLinha(size_t i) {
+    Linha& l = linhas_[i];
+    if (l.estado == EstadoLinha::Original || l.estado == EstadoLinha::Descartada) return;
+    if (l.estado == EstadoLinha::Inserida) {
+        exclui(i);
+        return;
+    }
+    const bool eraExcluida = l.estado == EstadoLinha::Excluida;
+    if (vistaValida_ && !eraExcluida) tiraDaVista(i);
+    for (auto& b : buscas_) b->remove(*this, i);
+    if (l.expandida != semExpandida) {
+        Expandida& e = expandidas_[l.expandida];
+        if (!e.originais.empty()) e.valores = std::move(e.originais);
+        e.originais.clear();
+    }
+    l.estado = EstadoLinha::Original;
+    if (eraExcluida) ++vivas_;
+    for (auto& b : buscas_) b->insere(*this, i);
+    if (vistaValida_) poeNaVista(i);
+}
+
 void RecordSet::confirmaAlteracoes() {
     confirmaAlteracoes([](size_t) { return true; });
 }
@@ -456,12 +486,15 @@ void RecordSet::confirmaAlteracoes(const std::function<bool(size_t)>& gravada) {
         if (ok && excluida(l.estado)) continue;
         if (ok) {
             l.estado = EstadoLinha::Original;
-            if (l.expandida != semExpandida) expandidas_[l.expandida].originais.clear();
+            if (l.expandida != semExpandida) {
+                expandidas_[l.expandida].originais.clear();
+                expandidas_[l.expandida].atribuidos.clear();
+            }
         }
         if (l.expandida != semExpandida) {
             // Rows with nothing pending go back to the packed form.
             Expandida& e = expandidas_[l.expandida];
-            uint64_t d = e.originais.empty() ? empacota(e.valores) : semDados;
+            uint64_t d = e.originais.empty() && e.atribuidos.empty() ? empacota(e.valores) : semDados;
             if (d != semDados) {
                 l.dados = d;
                 l.expandida = semExpandida;
@@ -502,7 +535,8 @@ void RecordSet::esvazia() {
 // --- the visible rows --------------------------------------------------------
 
 const Filtro& RecordSet::filtroCompilado() const {
-    if (!filtroCompilado_) filtroCompilado_ = std::make_shared<const Filtro>(Filtro::compila(filtroTexto_, *this));
+    if (!filtroCompilado_)
+        filtroCompilado_ = std::make_shared<const Filtro>(Filtro::compila(filtroTexto_, *this, filtroValores_));
     return *filtroCompilado_;
 }
 
@@ -725,6 +759,11 @@ void RecordSet::defineValor(std::string_view nomeCampo, Valor v) {
     define(exigeAtual(), c, std::move(v));
 }
 
+bool RecordSet::atribuido(std::string_view nomeCampo) const {
+    int c = campo(nomeCampo);
+    return atribuido(exigeAtual(), c);
+}
+
 void RecordSet::defineValor(int c, Valor v) {
     if (c < 0 || static_cast<size_t>(c) >= campos_.size())
         throw Erro("Campo número " + std::to_string(c) + " não existe em " + (nome_.empty() ? std::string("conjunto de dados") : nome_) + ".");
@@ -742,10 +781,14 @@ void RecordSet::excluiAtual() { exclui(exigeAtual()); }
 
 // --- filter ----------------------------------------------------------------------
 
-void RecordSet::defineFiltro(std::string_view texto) {
+void RecordSet::defineFiltro(std::string_view texto) { defineFiltro(texto, {}); }
+
+void RecordSet::defineFiltro(std::string_view texto, std::vector<Valor> valores) {
     std::shared_ptr<const Filtro> f;
-    if (!campos_.empty()) f = std::make_shared<const Filtro>(Filtro::compila(texto, *this)); // throws before anything changes
+    if (!campos_.empty()) // throws before anything changes
+        f = std::make_shared<const Filtro>(Filtro::compila(texto, *this, valores));
     filtroTexto_ = std::string(texto);
+    filtroValores_ = std::move(valores);
     filtroCompilado_ = std::move(f);
     if (filtrado_) {
         invalidaVista();
@@ -897,6 +940,7 @@ bool RecordSet::localiza(const std::vector<std::string>& nomes, const std::vecto
 
 void RecordSet::limpaFiltroEIndice() {
     filtroTexto_.clear();
+    filtroValores_.clear();
     filtroCompilado_.reset();
     filtroFuncao_ = nullptr;
     filtrado_ = false;

@@ -70,6 +70,12 @@ public:
         if (l.expandida != semExpandida) return expandidas_[l.expandida].valores[static_cast<size_t>(campo)];
         return desempacota(l.dados, campo);
     }
+    // Whether the field of the row holds an assigned value. Only a row
+    // appended by acrescenta() (or acrescentaLinha()) can have fields never
+    // assigned: they read as null, and the write-back leaves them out of its
+    // INSERT so that the column's default applies, while a field assigned
+    // Valor() (null) is written as NULL. Loaded rows have every field assigned.
+    bool atribuido(size_t i, int campo) const;
     // Value the row had when it was loaded (equals valor() for untouched rows;
     // a changed row keeps its loaded values after being deleted, so that the
     // write-back deletes the row by its original key).
@@ -77,7 +83,8 @@ public:
     // Bytes the rows take in memory (row records, packed blocks, expanded rows).
     size_t bytesArmazenamento() const;
 
-    // Appends a row (all fields null) marked Inserida; returns its position.
+    // Appends a row marked Inserida, no field assigned (all read as null);
+    // returns its position.
     size_t acrescenta();
     // Appends a row as loaded from the source (state Original), taking the values.
     size_t acrescentaOriginal(std::vector<Valor> valores);
@@ -86,6 +93,9 @@ public:
     // Deletes a row: Excluida, or Descartada for a row appended since the
     // last write-back.
     void exclui(size_t i);
+    // Takes back the row's pending change: an appended row goes, a changed
+    // row gets its loaded values back, a deleted row comes back.
+    void desfazLinha(size_t i);
     // After a successful write-back: every row becomes Original, deleted rows
     // go (storage positions change).
     void confirmaAlteracoes();
@@ -146,6 +156,8 @@ public:
     Valor valor(int campo) const;
     void defineValor(std::string_view campo, Valor v);
     void defineValor(int campo, Valor v);
+    // atribuido() of the current row.
+    bool atribuido(std::string_view campo) const;
     // Appends a row (state Inserida, all fields null) and makes it current.
     size_t acrescentaLinha();
     // Deletes the current row; the cursor goes to the row that followed it
@@ -157,10 +169,19 @@ public:
     // acts while filtrado(true); filtra() sets both. Changing the filter or
     // switching it on or off puts the cursor on the first row.
     void defineFiltro(std::string_view texto); // throws kimb::Erro when malformed
+    // With values: each "?" of the text takes the next value, read as its
+    // field's type (a bound value is data: "D'ÁVILA*" is that text, not a
+    // prefix). Values from files, rows or the person go this way.
+    //   rs.filtra("EMPRESA = ? AND NOME = ?", {12, nome});
+    void defineFiltro(std::string_view texto, std::vector<Valor> valores);
     const std::string& filtro() const { return filtroTexto_; }
     void filtrado(bool ativo);
     bool filtrado() const { return filtrado_; }
     void filtra(std::string_view texto) { defineFiltro(texto); filtrado(true); }
+    void filtra(std::string_view texto, std::vector<Valor> valores) {
+        defineFiltro(texto, std::move(valores));
+        filtrado(true);
+    }
     // Filter written in code; applies together with the text (both must hold)
     // while filtrado(true). An empty function removes it.
     using FiltroFuncao = std::function<bool(const RecordSet&, size_t)>;
@@ -195,7 +216,8 @@ private:
     };
     struct Expandida {
         std::vector<Valor> valores;
-        std::vector<Valor> originais; // only for rows changed since loading
+        std::vector<Valor> originais;   // only for rows changed since loading
+        std::vector<uint64_t> atribuidos; // only for appended rows not yet written: bit set = field assigned
     };
     std::string nome_;
     std::vector<Campo> campos_;
@@ -227,6 +249,7 @@ private:
     mutable bool bof_ = true;
     mutable bool eof_ = false;
     std::string filtroTexto_;
+    std::vector<Valor> filtroValores_;
     mutable std::shared_ptr<const Filtro> filtroCompilado_; // null: to compile from filtroTexto_
     FiltroFuncao filtroFuncao_;
     bool filtrado_ = false;

@@ -1,13 +1,23 @@
 #include "Transacao.h"
 
+#include "Comando.h"
 #include "Conexao.h"
 #include "FbInterno.h"
 
 #include <ibase.h>
 
+#include <atomic>
+
 namespace kimb::bd {
 
 using namespace Firebird;
+
+namespace {
+std::atomic<uint64_t> ultimaTransacao{0};
+std::atomic<uint64_t> ultimoSavepoint{0};
+} // namespace
+
+uint64_t Transacao::novoId() { return ++ultimaTransacao; }
 
 Transacao::Transacao(Conexao& c) : con_(c) {
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
@@ -15,6 +25,7 @@ Transacao::Transacao(Conexao& c) : con_(c) {
     fb::Status st;
     tra_ = c.anexo()->startTransaction(&st, sizeof tpb, tpb);
     st.verifica("Não foi possível iniciar a transação.");
+    ++con_.transacoesAbertas_;
 }
 
 Transacao::~Transacao() {
@@ -26,7 +37,13 @@ Transacao::~Transacao() {
         st.limpa();
         tra_->release();
     }
+    encerrada();
+}
+
+void Transacao::encerrada() {
     tra_ = nullptr;
+    antes_.clear();
+    --con_.transacoesAbertas_;
 }
 
 ITransaction* Transacao::ptr() const {
@@ -34,18 +51,58 @@ ITransaction* Transacao::ptr() const {
     return tra_;
 }
 
+size_t Transacao::aoConfirmar(std::function<void()> antes) {
+    antes_.push_back({proximoAntes_, std::move(antes)});
+    return proximoAntes_++;
+}
+
+void Transacao::retiraAoConfirmar(size_t numero) {
+    for (auto it = antes_.begin(); it != antes_.end(); ++it)
+        if (it->numero == numero) {
+            antes_.erase(it);
+            return;
+        }
+}
+
 void Transacao::commit() {
+    ptr();
+    try {
+        while (!antes_.empty()) {
+            std::function<void()> f = std::move(antes_.back().f);
+            antes_.pop_back();
+            f();
+        }
+    } catch (...) {
+        // What the guards had to put back is not back: nothing of the unit of
+        // work may be committed.
+        fb::Status st;
+        tra_->rollback(&st);
+        if (st.falhou()) tra_->release();
+        encerrada();
+        throw;
+    }
     fb::Status st;
-    ptr()->commit(&st);
+    tra_->commit(&st);
     st.verifica();
-    tra_ = nullptr; // commit released the interface
+    encerrada(); // commit released the interface
 }
 
 void Transacao::rollback() {
     fb::Status st;
     ptr()->rollback(&st);
     st.verifica();
-    tra_ = nullptr;
+    encerrada();
+}
+
+int64_t Transacao::executa(const std::string& sql, const std::vector<Valor>& params) {
+    Comando c(*this, sql);
+    return c.executa(params);
+}
+
+Valor Transacao::valor(const std::string& sql, const std::vector<Valor>& params) {
+    Comando c(*this, sql);
+    c.abre(params);
+    return c.proxima() && c.quantidadeColunas() > 0 ? c.valor(0) : Valor();
 }
 
 void Transacao::executaSimples(const std::string& sql) {
@@ -58,7 +115,10 @@ void Transacao::savepoint(const std::string& nome) { executaSimples("SAVEPOINT "
 void Transacao::voltaAoSavepoint(const std::string& nome) { executaSimples("ROLLBACK TO SAVEPOINT " + identificador(nome)); }
 void Transacao::liberaSavepoint(const std::string& nome) { executaSimples("RELEASE SAVEPOINT " + identificador(nome)); }
 
-Savepoint::Savepoint(Transacao& t, std::string nome) : t_(t), nome_(std::move(nome)) { t_.savepoint(nome_); }
+Savepoint::Savepoint(Transacao& t, std::string nome) : t_(t), nome_(std::move(nome)) {
+    if (nome_.empty()) nome_ = "KIMB_SP_" + std::to_string(++ultimoSavepoint);
+    t_.savepoint(nome_);
+}
 
 Savepoint::~Savepoint() {
     if (!ativo_ || !t_.ativa()) return;

@@ -1,5 +1,9 @@
 #include "Valor.h"
 
+#include "common/Erro.h"
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,28 +82,193 @@ void Hora::paraHMS(int& h, int& m, int& s, int& milis) const {
 }
 
 namespace {
-int64_t potencia10(int n) {
-    int64_t p = 1;
-    while (n-- > 0) p *= 10;
-    return p;
+
+constexpr int64_t kPotencias[19] = {1LL,
+                                    10LL,
+                                    100LL,
+                                    1000LL,
+                                    10000LL,
+                                    100000LL,
+                                    1000000LL,
+                                    10000000LL,
+                                    100000000LL,
+                                    1000000000LL,
+                                    10000000000LL,
+                                    100000000000LL,
+                                    1000000000000LL,
+                                    10000000000000LL,
+                                    100000000000000LL,
+                                    1000000000000000LL,
+                                    10000000000000000LL,
+                                    100000000000000000LL,
+                                    1000000000000000000LL};
+
+int64_t potencia10(int n) { return kPotencias[n < 0 ? 0 : n > 18 ? 18 : n]; }
+
+using Largo = __int128;
+
+void exigeEscala(int e) {
+    if (e < 0 || e > Decimal::kEscalaMaxima)
+        throw Erro("Escala decimal inválida: " + std::to_string(e) + " (use de 0 a 18).");
 }
+
+[[noreturn]] void estouro() { throw Erro("Valor decimal fora do limite de 18 dígitos."); }
+
+int64_t cabe(Largo v) {
+    if (v > INT64_MAX || v < -static_cast<Largo>(INT64_MAX)) estouro();
+    return static_cast<int64_t>(v);
+}
+
+// `v` scaled up by 10^n (n >= 0), exact in 128 bits (n <= 18).
+Largo sobe(int64_t v, int n) { return static_cast<Largo>(v) * potencia10(n); }
+
+// `v` / 10^n with the rounding rule.
+Largo desce(Largo v, int n, Arredondamento regra) {
+    if (n <= 0) return v;
+    Largo d = 1;
+    for (int k = 0; k < n; ++k) d *= 10;
+    Largo q = v / d, r = v % d;
+    if (regra == Arredondamento::MeioAfastado) {
+        Largo resto = r < 0 ? -r : r;
+        if (resto * 2 >= d) q += v < 0 ? -1 : 1;
+    }
+    return q;
+}
+
+// A decimal number in text: its digits (without leading zeros), the sign and
+// the power of ten of the last digit.
+struct Numero {
+    bool negativo = false;
+    std::string digitos;
+    int expoente = 0;
+};
+
+bool leNumeroTexto(std::string_view s, Numero& n) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) n.negativo = s[i++] == '-';
+    bool algum = false, ponto = false;
+    int decimais = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9') {
+            algum = true;
+            if (!(c == '0' && n.digitos.empty())) n.digitos.push_back(c);
+            if (ponto) ++decimais;
+            if (n.digitos.size() > 40) return false;
+        } else if ((c == '.' || c == ',') && !ponto) {
+            ponto = true;
+        } else {
+            break;
+        }
+    }
+    if (!algum) return false;
+    int expo = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool en = false;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) en = s[i++] == '-';
+        bool ed = false;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            expo = expo * 10 + (s[i++] - '0');
+            ed = true;
+            if (expo > 400) return false;
+        }
+        if (!ed) return false;
+        if (en) expo = -expo;
+    }
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i != s.size()) return false;
+    n.expoente = expo - decimais;
+    return true;
+}
+
+// The number at scale `escala`, rounded half away from zero.
+std::optional<Decimal> naEscala(const Numero& n, int escala) {
+    // value = digitos x 10^expoente; wanted: round(value x 10^escala)
+    const int desloca = n.expoente + escala;
+    std::string_view d = n.digitos;
+    Largo v = 0;
+    // digits kept: all of them, or those above the scale's last place
+    const long pos = static_cast<long>(d.size()) + std::min(desloca, 0);
+    if (pos < 0) return Decimal{0, escala}; // below half a unit of the last place
+    const size_t usados = static_cast<size_t>(pos);
+    for (size_t k = 0; k < usados; ++k) {
+        v = v * 10 + (d[k] - '0');
+        if (v > INT64_MAX) return std::nullopt;
+    }
+    if (desloca > 0) {
+        for (int k = 0; k < desloca; ++k) {
+            v *= 10;
+            if (v > INT64_MAX) return std::nullopt;
+        }
+    } else if (usados < d.size() && d[usados] >= '5') {
+        ++v;
+        if (v > INT64_MAX) return std::nullopt;
+    }
+    return Decimal{static_cast<int64_t>(n.negativo ? -v : v), escala};
+}
+
 } // namespace
 
-double Decimal::paraDouble() const {
-    return static_cast<double>(valor) / static_cast<double>(potencia10(escala));
+Decimal Decimal::operator+(const Decimal& o) const {
+    const int e = std::max(escala, o.escala);
+    return Decimal{cabe(sobe(valor, e - escala) + sobe(o.valor, e - o.escala)), e};
 }
 
-Decimal Decimal::deDouble(double d, int escala) {
-    double x = d * static_cast<double>(potencia10(escala));
-    // Decimal text of the double avoids binary noise (2.675 -> 267.5 exactly).
+Decimal Decimal::operator-(const Decimal& o) const {
+    const int e = std::max(escala, o.escala);
+    return Decimal{cabe(sobe(valor, e - escala) - sobe(o.valor, e - o.escala)), e};
+}
+
+Decimal Decimal::operator-() const { return Decimal{cabe(-static_cast<Largo>(valor)), escala}; }
+
+Decimal Decimal::operator*(int64_t n) const { return Decimal{cabe(static_cast<Largo>(valor) * n), escala}; }
+
+Decimal Decimal::comEscala(int novaEscala, Arredondamento regra) const {
+    exigeEscala(novaEscala);
+    if (novaEscala >= escala) return Decimal{cabe(sobe(valor, novaEscala - escala)), novaEscala};
+    return Decimal{cabe(desce(valor, escala - novaEscala, regra)), novaEscala};
+}
+
+bool Decimal::operator==(const Decimal& o) const { return (*this <=> o) == 0; }
+
+std::strong_ordering Decimal::operator<=>(const Decimal& o) const {
+    if (escala == o.escala) return valor <=> o.valor;
+    const int e = std::max(escala, o.escala);
+    return sobe(valor, e - escala) <=> sobe(o.valor, e - o.escala);
+}
+
+double Decimal::paraDouble() const {
+    // Both operands are exact doubles below 2^53 and 10^22, so the one
+    // correctly rounded division is the nearest double; otherwise the text.
+    constexpr int64_t limite = int64_t{1} << 53;
+    if (valor > -limite && valor < limite && escala >= 0 && escala <= 22)
+        return static_cast<double>(valor) / static_cast<double>(potencia10(escala));
+    return std::strtod(texto().c_str(), nullptr);
+}
+
+Decimal Decimal::deDouble(double d) {
+    if (!std::isfinite(d)) throw Erro("Valor numérico inválido (infinito ou indefinido).");
+    if (d == 0) return Decimal{0, 0};
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    if (auto p = deTexto(buf, escala)) return *p;
-    return Decimal{static_cast<int64_t>(std::llround(x)), escala};
+    auto r = std::to_chars(buf, buf + sizeof buf, d); // shortest text that reads back as d
+    Numero n;
+    if (!leNumeroTexto(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), n)) estouro();
+    int e = n.expoente < 0 ? -n.expoente : 0;
+    if (e > kEscalaMaxima) e = kEscalaMaxima;
+    auto x = naEscala(n, e);
+    if (!x) estouro();
+    return *x;
+}
+
+Decimal Decimal::deDouble(double d, int escala, Arredondamento regra) {
+    exigeEscala(escala);
+    return deDouble(d).comEscala(escala, regra);
 }
 
 std::string Decimal::texto() const {
-    int64_t p = potencia10(escala);
+    const int64_t p = potencia10(escala);
     uint64_t a = valor < 0 ? static_cast<uint64_t>(-(valor + 1)) + 1 : static_cast<uint64_t>(valor);
     std::string s = std::to_string(a / static_cast<uint64_t>(p));
     if (escala > 0) {
@@ -110,53 +279,33 @@ std::string Decimal::texto() const {
     return valor < 0 ? "-" + s : s;
 }
 
-std::optional<Decimal> Decimal::deTexto(std::string_view s, int escala) {
-    // Accepts [-+]digits[.digits][e[-+]digits]; rounds half away from zero.
-    size_t i = 0;
-    bool neg = false;
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    std::string dig;
-    int pontoEm = -1;
-    bool algum = false;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        if (c >= '0' && c <= '9') { dig.push_back(c); algum = true; }
-        else if ((c == '.' || c == ',') && pontoEm < 0) pontoEm = static_cast<int>(dig.size());
-        else break;
+std::string Decimal::formata() const {
+    std::string t = texto();
+    const bool neg = !t.empty() && t[0] == '-';
+    if (neg) t.erase(0, 1);
+    const size_t ponto = t.find('.');
+    std::string inteira = t.substr(0, ponto);
+    std::string r;
+    for (size_t i = 0; i < inteira.size(); ++i) {
+        if (i > 0 && (inteira.size() - i) % 3 == 0) r.push_back('.');
+        r.push_back(inteira[i]);
     }
-    if (!algum) return std::nullopt;
-    int expo = 0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        bool en = false;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+')) en = s[i++] == '-';
-        bool ed = false;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { expo = expo * 10 + (s[i++] - '0'); ed = true; if (expo > 400) return std::nullopt; }
-        if (!ed) return std::nullopt;
-        if (en) expo = -expo;
-    }
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i != s.size()) return std::nullopt;
-    int inteiros = (pontoEm < 0 ? static_cast<int>(dig.size()) : pontoEm) + expo;
-    // digits: dig; decimal point after `inteiros` digits.
-    int64_t v = 0;
-    int total = inteiros + escala; // how many digits of dig belong to the result
-    for (int k = 0; k < total; ++k) {
-        int d = (k >= 0 && k < static_cast<int>(dig.size())) ? dig[static_cast<size_t>(k)] - '0' : 0;
-        if (v > (INT64_MAX - d) / 10) return std::nullopt;
-        v = v * 10 + d;
-    }
-    if (total >= 0 && total < static_cast<int>(dig.size()) && dig[static_cast<size_t>(total)] >= '5') ++v;
-    if (total < 0) v = 0;
-    return Decimal{neg ? -v : v, escala};
+    if (ponto != std::string::npos) r += "," + t.substr(ponto + 1);
+    return neg ? "-" + r : r;
 }
 
-bool Decimal::operator==(const Decimal& o) const { return (*this <=> o) == 0; }
+std::optional<Decimal> Decimal::deTexto(std::string_view s, int escala) {
+    if (escala < 0 || escala > kEscalaMaxima) return std::nullopt;
+    Numero n;
+    if (!leNumeroTexto(s, n)) return std::nullopt;
+    return naEscala(n, escala);
+}
 
-std::partial_ordering Decimal::operator<=>(const Decimal& o) const {
-    if (escala == o.escala) return valor <=> o.valor;
-    return paraDouble() <=> o.paraDouble();
+std::optional<Decimal> Decimal::deTexto(std::string_view s) {
+    Numero n;
+    if (!leNumeroTexto(s, n)) return std::nullopt;
+    int e = n.expoente < 0 ? -n.expoente : 0;
+    return naEscala(n, std::min(e, kEscalaMaxima));
 }
 
 int64_t Valor::comoInteiro() const {
@@ -164,7 +313,7 @@ int64_t Valor::comoInteiro() const {
         int64_t operator()(std::monostate) const { return 0; }
         int64_t operator()(int64_t v) const { return v; }
         int64_t operator()(double v) const { return static_cast<int64_t>(std::llround(v)); }
-        int64_t operator()(const Decimal& v) const { return static_cast<int64_t>(std::llround(v.paraDouble())); }
+        int64_t operator()(const Decimal& v) const { return v.comEscala(0, Arredondamento::MeioAfastado).valor; }
         int64_t operator()(const std::string& v) const { return std::strtoll(v.c_str(), nullptr, 10); }
         int64_t operator()(Data v) const { return v.dias; }
         int64_t operator()(Hora v) const { return v.fracoes; }
@@ -189,6 +338,14 @@ double Valor::comoDouble() const {
         double operator()(DataHora v) const { return v.data.dias + v.hora.fracoes / 864000000.0; }
     };
     return std::visit(V{}, v_);
+}
+
+Decimal Valor::comoDecimal() const {
+    if (auto p = std::get_if<Decimal>(&v_)) return *p;
+    if (auto p = std::get_if<int64_t>(&v_)) return Decimal{*p, 0};
+    if (auto p = std::get_if<double>(&v_)) return Decimal::deDouble(*p);
+    if (auto p = std::get_if<std::string>(&v_)) return Decimal::deTexto(*p).value_or(Decimal{});
+    return Decimal{};
 }
 
 namespace {
@@ -266,8 +423,8 @@ int Valor::compara(const Valor& a, const Valor& b) {
             auto x = std::get<int64_t>(a.v_), y = std::get<int64_t>(b.v_);
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        if (a.ehDecimal() && b.ehDecimal()) {
-            auto r = std::get<Decimal>(a.v_) <=> std::get<Decimal>(b.v_);
+        if (!a.ehDouble() && !b.ehDouble()) { // integers and decimals: exact
+            auto r = a.comoDecimal() <=> b.comoDecimal();
             return r < 0 ? -1 : (r > 0 ? 1 : 0);
         }
         double x = a.comoDouble(), y = b.comoDouble();

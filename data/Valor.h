@@ -52,17 +52,68 @@ struct DataHora {
     auto operator<=>(const DataHora&) const = default;
 };
 
-// Exact decimal: valor × 10^-escala.
+// Rounding rules of the decimal type, named by what they do. Amounts use
+// MeioAfastado (see arredondaValor). The suite's own rounding of doubles,
+// `arredonda` (common/funcoes.h), is another rule: it decides on the double's
+// 18-digit text, so 2.675 (held as 2.67499999...) gives 2.67 there, while the
+// decimal 2.675 gives 2.68 here. Use `arredonda` only where a step reproduces
+// the suite's figures on doubles.
+enum class Arredondamento : uint8_t {
+    MeioAfastado, // half away from zero: 2.675 -> 2.68, -0.125 -> -0.13
+    Truncado,     // toward zero: the digits beyond the scale are dropped
+};
+
+// Exact decimal: valor x 10^-escala, at most 18 digits, escala 0..18. The
+// one type for money: every amount read, added up and written goes through it.
+// Arithmetic is exact; a result that does not fit 18 digits throws kimb::Erro.
 struct Decimal {
+    static constexpr int kEscalaMaxima = 18;
+
     int64_t valor = 0;
     int escala = 0;
-    double paraDouble() const;
-    static Decimal deDouble(double d, int escala); // rounds half away from zero
-    std::string texto() const;                     // "-12.50" (full stop, `escala` decimals)
-    static std::optional<Decimal> deTexto(std::string_view s, int escala);
+
+    // --- exact arithmetic -------------------------------------------------
+    // Sum and difference take the larger of the two scales.
+    Decimal operator+(const Decimal& o) const;
+    Decimal operator-(const Decimal& o) const;
+    Decimal operator-() const;
+    Decimal& operator+=(const Decimal& o) { return *this = *this + o; }
+    Decimal& operator-=(const Decimal& o) { return *this = *this - o; }
+    // Times an integer (a quantity), same scale.
+    Decimal operator*(int64_t n) const;
+    // The same value with `novaEscala` decimals, rounded by `regra` when
+    // digits are dropped.
+    Decimal comEscala(int novaEscala, Arredondamento regra) const;
+    int sinal() const { return valor < 0 ? -1 : valor > 0 ? 1 : 0; }
+
+    // Exact comparison, also across scales (1.5 == 1.50).
     bool operator==(const Decimal& o) const;
-    std::partial_ordering operator<=>(const Decimal& o) const;
+    std::strong_ordering operator<=>(const Decimal& o) const;
+
+    // --- text ----------------------------------------------------------------
+    std::string texto() const;   // "-1234.50": full stop, `escala` decimals (SQL and files)
+    std::string formata() const; // "-1.234,50": thousands with full stops, decimal comma (the person)
+    // [-+]digits[.|,digits][e[-+]digits] at scale `escala`, rounded half away
+    // from zero; nullopt when the text is no number or does not fit.
+    static std::optional<Decimal> deTexto(std::string_view s, int escala);
+    // The same at the scale the text is written with (at most 18 decimals,
+    // rounded half away from zero beyond that).
+    static std::optional<Decimal> deTexto(std::string_view s);
+
+    // --- doubles (DOUBLE PRECISION columns) ------------------------------------
+    // The nearest double.
+    double paraDouble() const;
+    // The shortest decimal that reads back as `d`: 0.1 is 0.1 exactly, and
+    // 0.1 + 0.2 computed in doubles is 0.30000000000000004. Throws kimb::Erro
+    // for infinities, NaN and values beyond 18 digits.
+    static Decimal deDouble(double d);
+    // deDouble(d) at scale `escala`.
+    static Decimal deDouble(double d, int escala, Arredondamento regra = Arredondamento::MeioAfastado);
 };
+
+// An amount rounded to `casas` decimals (2: cents), half away from zero on its
+// exact value: the rule for every amount the program computes and writes.
+inline Decimal arredondaValor(const Decimal& v, int casas = 2) { return v.comEscala(casas, Arredondamento::MeioAfastado); }
 
 // Null, or one typed value. Text, memo and binary blob are byte strings
 // (WIN1252 for text).
@@ -99,6 +150,9 @@ public:
     // holds a number converts to it (otherwise 0).
     int64_t comoInteiro() const;
     double comoDouble() const;
+    // Exact for integers and decimals; a double as Decimal::deDouble reads it;
+    // text that holds a number as written; null and the rest read as 0.
+    Decimal comoDecimal() const;
     std::string comoTexto() const; // display form: dates DD/MM/YYYY, numbers with full stop
     Data comoData() const;         // date part of a timestamp; null -> day 0
     DataHora comoDataHora() const;

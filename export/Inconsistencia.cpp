@@ -2,7 +2,7 @@
 
 #include "common/Erro.h"
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Comando.h"
 #include "data/Transacao.h"
 

@@ -110,8 +110,10 @@ TEST(Gatilhos, DesligaReligaEGerador) {
     EXPECT_EQ(satua(), 11.0);
 
     // Off inside the block, back on after it, even when it ends by an exception.
+    std::vector<std::string> avisos;
+    AvisoGatilhos aviso = [&](const std::string& t) { avisos.push_back(t); };
     try {
-        GatilhosDesligados g(c, {"TI_DESPES_SALDO"});
+        GatilhosDesligados g(c, {"TI_DESPES_SALDO"}, aviso);
         EXPECT_FALSE(gatilhoAtivo(c, "TI_DESPES_SALDO"));
         c.executa("INSERT INTO DESPES (PKEMP, FICHA, VADEM) VALUES (4, 1, 100)");
         throw std::runtime_error("falha no meio do passo");
@@ -122,12 +124,13 @@ TEST(Gatilhos, DesligaReligaEGerador) {
     // A trigger that was already off stays off; an unknown one is an error and
     // leaves the others as they were.
     alteraGatilho(c, "TI_DESPES_SALDO", false);
-    { GatilhosDesligados g(c, {"TI_DESPES_SALDO"}); }
+    { GatilhosDesligados g(c, {"TI_DESPES_SALDO"}, aviso); }
     EXPECT_FALSE(gatilhoAtivo(c, "TI_DESPES_SALDO"));
     alteraGatilho(c, "TI_DESPES_SALDO", true);
-    EXPECT_THROW(GatilhosDesligados(c, {"TI_DESPES_SALDO", "NAO_HA"}), kimb::Erro);
+    EXPECT_THROW(GatilhosDesligados(c, {"TI_DESPES_SALDO", "NAO_HA"}, aviso), kimb::Erro);
     EXPECT_TRUE(gatilhoAtivo(c, "TI_DESPES_SALDO"));
     EXPECT_THROW(alteraGatilho(c, "X' OR '1", false), kimb::Erro);
+    EXPECT_TRUE(avisos.empty());
 
     defineGerador(c, "GEN_DESPES", 41);
     EXPECT_EQ(proximoGerador(c, "GEN_DESPES"), 42);

@@ -1,6 +1,6 @@
 // The data module's auxiliary record sets: query, write-back, failure hooks.
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "support/BaseTeste.h"
 #include "support/InteracaoTeste.h"
 
@@ -16,10 +16,9 @@ struct ModuloDados : ::testing::Test {
     void SetUp() override {
         dm = std::make_unique<TDM>(ui, false);
         dm->conectaEm(criaBaseTeste("dm_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
-        DM = dm.get();
         dm->Conexao.executa("INSERT INTO TABFUNCAO (FUNCAO, NOME) VALUES ('01', 'Legislativa')");
     }
-    void TearDown() override { DM = nullptr; }
+    void TearDown() override {}
 
     // Appends two rows to `cds`, the first one refused (its key exists).
     int gravaDuasComUmaRecusada(TConjunto& cds, int maxErros) {
@@ -85,15 +84,77 @@ TEST_F(ModuloDados, ConjuntosNomeadosAbrem) {
     EXPECT_GE(dm->cdsRecDisIncorporaEX.indiceCampo("RELACIONADO"), 0);
 }
 
-TEST_F(ModuloDados, TransacaoExplicitaDoModulo) {
-    dm->iniciaTD();
-    dm->qrAtualiza("INSERT INTO TABFUNCAO (FUNCAO, NOME) VALUES (?, ?)", {Valor("03"), Valor("x")});
-    EXPECT_EQ(dm->qrAtualizaValor("SELECT COUNT(*) FROM TABFUNCAO").comoInteiro(), 2);
-    dm->rollbackTD();
-    EXPECT_EQ(dm->TD, nullptr);
+TEST_F(ModuloDados, UnidadeDeTrabalhoNomeadaEmCadaComando) {
+    // An exception inside the unit of work: nothing of it is committed, no
+    // transaction stays open, and a later immediate statement is not lost.
+    try {
+        bd::Transacao t(dm->Conexao);
+        dm->qrAtualiza(t, "INSERT INTO TABFUNCAO (FUNCAO, NOME) VALUES (?, ?)", {Valor("03"), Valor("x")});
+        EXPECT_EQ(dm->qrAtualizaValor(t, "SELECT COUNT(*) FROM TABFUNCAO").comoInteiro(), 2);
+        // the immediate form does not see it: it runs on its own
+        EXPECT_EQ(dm->qrAtualizaValor("SELECT COUNT(*) FROM TABFUNCAO").comoInteiro(), 1);
+        dm->cdsAux.SQL = "SELECT FUNCAO, NOME FROM TABFUNCAO";
+        dm->cdsAux.Open(t);
+        EXPECT_EQ(dm->cdsAux.quantidade(), 2u);
+        throw std::runtime_error("falha no meio do passo");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(dm->Conexao.transacoesAbertas(), 0);
+    EXPECT_EQ(dm->Conexao.valor("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                  .comoInteiro(),
+              1); // the query's own
     EXPECT_EQ(funcoes(), 1);
-    dm->iniciaTD();
-    dm->qrAtualiza("INSERT INTO TABFUNCAO (FUNCAO, NOME) VALUES (?, ?)", {Valor("03"), Valor("x")});
-    dm->commitTD();
-    EXPECT_EQ(funcoes(), 2);
+    dm->qrAtualiza("INSERT INTO TABFUNCAO (FUNCAO, NOME) VALUES (?, ?)", {Valor("04"), Valor("y")});
+    EXPECT_EQ(funcoes(), 2); // committed at once
+    {
+        bd::Transacao t(dm->Conexao);
+        dm->qrAtualiza(t, "INSERT INTO TABFUNCAO (FUNCAO, NOME) VALUES (?, ?)", {Valor("03"), Valor("x")});
+        t.commit();
+    }
+    EXPECT_EQ(funcoes(), 3);
+}
+
+TEST_F(ModuloDados, GravacaoEntraNaTransacaoDoPasso) {
+    // The write-back of cdsAux joins the step's unit of work: a refused row is
+    // undone alone, told to the translation and counted; the rest waits for
+    // the step's commit, and a rollback takes everything back.
+    auto passo = [&](bool confirma) {
+        bd::Transacao t(dm->Conexao);
+        TConjunto& cds = dm->cdsAux;
+        cds.SQL = "SELECT FUNCAO, NOME FROM TABFUNCAO WHERE FUNCAO = ''";
+        cds.Open(t);
+        int recusadas = 0;
+        for (const char* f : {"01", "05", "06"}) { // "01" exists
+            cds.acrescentaLinha();
+            cds.defineValor("FUNCAO", Valor(f));
+            cds.defineValor("NOME", Valor("n"));
+            recusadas += cds.ApplyUpdates(t, -1, bd::Recusadas::Descartadas);
+        }
+        EXPECT_EQ(recusadas, 1);
+        EXPECT_EQ(dm->qrAtualizaValor(t, "SELECT COUNT(*) FROM TABFUNCAO").comoInteiro(), 3);
+        EXPECT_EQ(funcoes(), 1); // not committed yet
+        if (confirma) t.commit();
+    };
+    passo(false);
+    EXPECT_EQ(funcoes(), 1);
+    ASSERT_EQ(ui.mensagens.size(), 1u);
+    EXPECT_NE(ui.mensagens[0].texto.find("Violação de Chave Primária!"), std::string::npos);
+    passo(true);
+    EXPECT_EQ(funcoes(), 3);
+    // With no refusal tolerated, the write-back alone is undone; the step's
+    // other work stays.
+    bd::Transacao t(dm->Conexao);
+    dm->qrAtualiza(t, "INSERT INTO TABFUNCAO (FUNCAO, NOME) VALUES ('07', 'antes')");
+    TConjunto& cds = dm->cdsAux3;
+    cds.SQL = "SELECT FUNCAO, NOME FROM TABFUNCAO WHERE FUNCAO = ''";
+    cds.Open(t);
+    for (const char* f : {"08", "01"}) {
+        cds.acrescentaLinha();
+        cds.defineValor("FUNCAO", Valor(f));
+    }
+    EXPECT_EQ(cds.ApplyUpdates(t, 0), 1);
+    EXPECT_TRUE(cds.temAlteracoes()); // nothing confirmed
+    t.commit();
+    EXPECT_EQ(dm->qraux("SELECT LIST(FUNCAO, ',') FROM (SELECT FUNCAO FROM TABFUNCAO ORDER BY 1)").comoTexto(),
+              "01,05,06,07");
 }

@@ -2,7 +2,7 @@
 // dates, cancellation and failures, on real databases.
 #include "common/Texto.h"
 #include "config/Caminhos.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Consulta.h"
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
@@ -95,13 +95,12 @@ struct Exporta : ::testing::Test {
         const std::string nome = std::string("exporta_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         dm = std::make_unique<TDM>(ui, false);
         dm->conectaEm(criaBaseTeste(nome, 2, 2024));
-        DM = dm.get();
         for (const char* s : kLinhas) dm->Conexao.executa(s);
         pasta = pastaTemporaria() + "/" + nome + "/";
         fs::remove_all(pasta);
         fs::create_directories(pasta);
     }
-    void TearDown() override { DM = nullptr; }
+    void TearDown() override {}
 
     std::string arquivo() const { return pasta + troca::kNomeArquivoPacote; }
     Valor trava(const char* coluna) { return dm->Conexao.valor(std::string("SELECT ") + coluna + " FROM CADCLI"); }

@@ -2,7 +2,7 @@
 // packet table against its statement run on its own, the month boundary, the
 // earlier years' commitments, the lock dates, and the consistency check that
 // stops the export on the inconsistent variant.
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Consulta.h"
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
@@ -57,7 +57,6 @@ protected:
         ui_ = new InteracaoTeste;
         dm_ = new TDM(*ui_, false);
         dm_->conectaEm(bases_->entidade);
-        DM = dm_;
         pasta_ = new std::string(pastaTemporaria() + "/exporta_amostra_saida/");
         fs::remove_all(*pasta_);
         fs::create_directories(*pasta_);
@@ -67,7 +66,6 @@ protected:
         troca::carregaPacote(*lido_, arquivo());
     }
     static void TearDownTestSuite() {
-        DM = nullptr;
         delete lido_;
         delete resultado_;
         delete pasta_;
@@ -77,7 +75,6 @@ protected:
     }
     void SetUp() override {
         if (!lido_) GTEST_FAIL() << "a exportação da amostra não foi feita";
-        DM = dm_;
     }
 
     static std::string arquivo() { return *pasta_ + troca::kNomeArquivoPacote; }
@@ -238,8 +235,6 @@ TEST_F(ExportaAmostra, VarianteInconsistenteFalhaNaVerificacao) {
     InteracaoTeste ui;
     TDM dm(ui, false);
     dm.conectaEm(ruim.entidade);
-    DM = &dm;
     const auto linhas = exporta::verifica_inconsistencia(dm, kMes);
-    DM = dm_;
     EXPECT_FALSE(linhas.empty());
 }

@@ -1,6 +1,6 @@
 #include "common/Erro.h"
 #include "common/funcoes.h"
-#include "config/TravaEntidade.h"
+#include "data/TravaEntidade.h"
 #include "data/Comando.h"
 #include "data/Conexao.h"
 #include "data/Transacao.h"

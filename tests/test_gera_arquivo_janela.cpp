@@ -1,7 +1,7 @@
 // The export window, offscreen: the check gates "Confirmar", the folder is
 // remembered, a run writes the file and closes the period, Cancel stops it.
 #include "config/Caminhos.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "export/janelas/PainelErro.h"
 #include "export/janelas/UGeraArquivo.h"
 #include "support/BaseTeste.h"
@@ -51,13 +51,11 @@ struct JanelaExportacao : ::testing::Test {
         // An entity database (type 2) with routine postings in January to March.
         dm = std::make_unique<TDM>(ui, false);
         dm->conectaEm(criaBaseTeste("janela_" + nome, 2, 2024));
-        DM = dm.get();
         for (int m = 1; m <= 3; ++m)
             dm->Conexao.executa("INSERT INTO CONDIA_TCE (SEQUENCIA, UG, IE, DATAE) VALUES (0, 1, 4, ?)",
                                 {Valor(DataHora{Data::deAMD(2024, m, 10), Hora{}})});
     }
     void TearDown() override {
-        DM = nullptr;
         definePastaPrograma("");
     }
     Valor trava() { return dm->Conexao.valor("SELECT TRAVA FROM CADCLI"); }
@@ -67,7 +65,7 @@ struct JanelaExportacao : ::testing::Test {
 
 TEST_F(JanelaExportacao, VerificacaoLiberaConfirmarEPastaFicaGuardada) {
     {
-        TFrmGeraArquivo w;
+        TFrmGeraArquivo w(nullptr, *dm);
         w.show();
         EXPECT_EQ(w.PnTitulo->text(), "  GERADOR DE ARQUIVO PARA INCORPORAÇÃO DE ENTIDADE");
         EXPECT_EQ(w.CbMes->count(), 12);
@@ -86,13 +84,13 @@ TEST_F(JanelaExportacao, VerificacaoLiberaConfirmarEPastaFicaGuardada) {
         w.edCaminho->setText(QString::fromStdString(saida));
         emit w.edCaminho->editingFinished();
     }
-    TFrmGeraArquivo outra;
+    TFrmGeraArquivo outra(nullptr, *dm);
     outra.show();
     EXPECT_EQ(outra.edCaminho->text().toStdString(), saida);
 }
 
 TEST_F(JanelaExportacao, ExecucaoGravaArquivoEFechaPeriodo) {
-    TFrmGeraArquivo w;
+    TFrmGeraArquivo w(nullptr, *dm);
     w.show();
     w.CbMes->setCurrentIndex(2);
     w.CbMesExit();
@@ -112,7 +110,7 @@ TEST_F(JanelaExportacao, ExecucaoGravaArquivoEFechaPeriodo) {
 }
 
 TEST_F(JanelaExportacao, CancelarDuranteAExecucao) {
-    JanelaQueCancela w;
+    JanelaQueCancela w(nullptr, *dm);
     w.show();
     w.edCaminho->setText(QString::fromStdString(saida));
     QString texto;

@@ -2,7 +2,7 @@
 // sharing a tax number, the correction, the panel and the printed list.
 #include "common/Erro.h"
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Consulta.h"
 #include "export/Inconsistencia.h"
 #include "export/janelas/PainelErro.h"
@@ -58,9 +58,8 @@ struct Inconsistencia : ::testing::Test {
         dm = std::make_unique<TDM>(ui, false);
         // An entity's own database: entity 1 exports (type 2).
         dm->conectaEm(criaBaseTeste("inc_" + nomeTeste(), 2));
-        DM = dm.get();
     }
-    void TearDown() override { DM = nullptr; }
+    void TearDown() override {}
 
     void entidade(int empresa, int tipo, const std::string& nomeUtf8) {
         dm->Conexao.executa("INSERT INTO TABEMPRESA (EMPRESA, TIPO, NOME, MOSTRA_WEB) VALUES (?, ?, ?, 'N')",
@@ -262,7 +261,7 @@ TEST_F(Inconsistencia, PainelVerificaCorrigeEAvisa) {
     rotina(1, 2);
     fornecedor(10, "111", "Alfa");
     fornecedor(11, "111", "Beta");
-    PainelErro painel(nullptr, dm.get());
+    PainelErro painel(nullptr, *dm);
     painel.setMes([] { return 3; });
     QSignalSpy spy(&painel, &PainelErro::verificado);
     EXPECT_EQ(painel.objectName(), "PANEL_ERRO");
@@ -298,7 +297,7 @@ TEST_F(Inconsistencia, PainelVerificaCorrigeEAvisa) {
 TEST(InconsistenciaPainel, FalhaDoBancoVaiParaCaixaDeErro) {
     InteracaoTeste ui;
     TDM dm(ui, false);
-    PainelErro painel(nullptr, &dm);
+    PainelErro painel(nullptr, dm);
     QSignalSpy spy(&painel, &PainelErro::verificado);
     QString texto, titulo;
     respondeCaixa("OK", &texto, &titulo);
@@ -313,7 +312,7 @@ TEST_F(Inconsistencia, PainelMostraPreviaDaImpressao) {
     rotina(1, 1);
     fornecedor(10, "111", "Alfa");
     fornecedor(11, "111", "Beta");
-    PainelErro painel(nullptr, dm.get());
+    PainelErro painel(nullptr, *dm);
     painel.btnverificaClick();
     bool viu = false;
     QTimer t;

@@ -2,7 +2,7 @@
 // default; run with --gtest_also_run_disabled_tests, QT_QPA_PLATFORM=xcb and
 // DISPLAY set. Each grabs the whole screen with ImageMagick's import.
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "export/janelas/PainelErro.h"
 #include "export/janelas/RelInconsistencia.h"
 #include "export/janelas/UOpenDiretorio.h"
@@ -51,11 +51,9 @@ std::vector<std::string> exemplo() {
              {10, "Padaria São João Ltda"}, {11, "Padaria Sao Joao"}, {12, "Padaria S. João"}})
         exec("INSERT INTO DESFOR (CODIF, INSMF, NOME) VALUES (?, '12.345.678/0001-90', ?)",
              {Valor(c), Valor(utf8ParaWin1252(n))});
-    DM = &dm;
-    PainelErro painel(nullptr, &dm);
+    PainelErro painel(nullptr, dm);
     painel.setMes(4);
     painel.btnverificaClick();
-    DM = nullptr;
     std::vector<std::string> r;
     for (const QString& l : painel.linhas()) r.push_back(l.toStdString());
     return r;
@@ -64,7 +62,9 @@ std::vector<std::string> exemplo() {
 
 TEST(InconsistenciaTelas, DISABLED_Painel) {
     auto linhas = exemplo();
-    PainelErro painel;
+    InteracaoTeste ui;
+    TDM dm(ui, false);
+    PainelErro painel(nullptr, dm);
     QStringList l;
     for (auto& s : linhas) l << QString::fromStdString(s);
     painel.MEMO1->setPlainText(l.join('\n'));

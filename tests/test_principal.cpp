@@ -3,7 +3,7 @@
 #include "common/Texto.h"
 #include "common/versao.h"
 #include "config/Caminhos.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "support/BaseTeste.h"
 #include "support/InteracaoTeste.h"
 #include "support/Janelas.h"
@@ -32,10 +32,8 @@ struct ComBase : ::testing::Test {
         banco = criaBaseTeste(nome, tipo, 2015);
         dm = std::make_unique<TDM>(ui, false);
         dm->conectaEm(banco);
-        DM = dm.get();
     }
     void TearDown() override {
-        DM = nullptr;
         dm.reset();
     }
 };
@@ -57,7 +55,7 @@ TEST_F(ComBase, PortaoDeVersao) {
     for (auto c : casos) {
         ui.mensagens.clear();
         dm->Conexao.executa("UPDATE VERSAO SET NROSCRIPT = ?", {Valor(c.script)});
-        EXPECT_EQ(KORVEN_OK(true), c.passa) << c.script;
+        EXPECT_EQ(KORVEN_OK(*dm, true), c.passa) << c.script;
         EXPECT_FALSE(dm->cdsAux.Active());
         if (c.passa) {
             EXPECT_TRUE(ui.mensagens.empty());
@@ -68,7 +66,7 @@ TEST_F(ComBase, PortaoDeVersao) {
                       "Para utilizar esta versão do Quorvel! É necessário ATUALIZAR O KORVEN no mínimo para o script 8261 "
                       "!\rO script atual do seu banco de dados é 8260.\rO módulo será finalizado!");
             ui.mensagens.clear();
-            EXPECT_FALSE(KORVEN_OK(false));
+            EXPECT_FALSE(KORVEN_OK(*dm, false));
             EXPECT_TRUE(ui.mensagens.empty());
         }
     }
@@ -107,7 +105,7 @@ TEST_F(ComBase, JanelaMostraAFuncaoDoTipoDaEntidade) {
     struct Caso { int tipo; bool gerar; } casos[] = {{1, false}, {2, true}};
     for (auto c : casos) {
         abre(c.tipo, "principal_tipo" + std::to_string(c.tipo));
-        TFrmPrincipal w;
+        TFrmPrincipal w(*dm);
         w.resize(1280, 800);
         w.show();
         EXPECT_EQ(!w.GrGerar->isHidden(), c.gerar) << c.tipo;
@@ -128,7 +126,7 @@ TEST_F(ComBase, JanelaMostraAFuncaoDoTipoDaEntidade) {
 
 TEST_F(ComBase, FecharComESemJanelaFilha) {
     abre(2, "principal_fechar");
-    TFrmPrincipal w;
+    TFrmPrincipal w(*dm);
     w.show();
     // Opening the function twice replaces the first window by a fresh one.
     w.SbGerar->click();
@@ -183,6 +181,6 @@ TEST_F(ComBase, PlanosDeContasNaPastaDoKorven) {
                                std::filesystem::copy_options::overwrite_existing);
     std::string local = m.planoBeforeConnect();
     EXPECT_NE(local.find("KORVEN/TCE_PCASP.FDB"), std::string::npos) << local;
-    EXPECT_EQ(ANO, "2015");
+    EXPECT_EQ(m.ANO, "2015");
     definePastaPrograma("");
 }

@@ -96,7 +96,7 @@ TEST(RecordSetFiltro, TextosDosPassos) {
 
 TEST(RecordSetFiltro, LiteralComAspas) {
     RecordSet rs = despesas();
-    rs.filtra("NOME = " + literalFiltro("D'AVILA"));
+    rs.filtra("NOME = 'D''AVILA'");
     EXPECT_EQ(percorre(rs), V{10});
 }
 

@@ -1,5 +1,6 @@
 #include "common/Texto.h"
 #include "config/TrataErros.h"
+#include "data/Bloqueios.h"
 #include "data/Conexao.h"
 #include "support/BaseTeste.h"
 
@@ -140,34 +141,22 @@ TEST(TrataErros, BancoBloqueadoComConsultaDada) {
     EXPECT_EQ(r.mensagens[0].texto, "Falha catastrófica");
 }
 
-namespace {
-std::string portaServidor() {
-    const char* d = std::getenv("QUORVEL_FBTESTE");
-    if (!d) return {};
-    std::ifstream f(std::string(d) + "/porta");
-    std::string p;
-    f >> p;
-    return p;
-}
-} // namespace
-
-// The lock lookup opens the year's database as the settings file gives it,
-// in local mode (a path of this machine with "\" separators) and in server
-// mode (host/port, Linux server).
-TEST(TrataErros, BancoBloqueadoConsultaOBanco) {
+// The lock lookup asks the database the error came from, on the connection
+// in use: a local file and the same file through the test server (the
+// settings file plays no part; under quorvel-cli --base it named another
+// database).
+TEST(TrataErros, BancoBloqueadoConsultaABaseAberta) {
     const std::string raiz = teste::pastaTemporaria() + "/trataerros";
     fs::remove_all(raiz);
-    fs::create_directories(raiz + "/programa");
-    fs::create_directories(raiz + "/base/ARQ2015");
-    definePastaPrograma(raiz + "/programa");
-    unsetenv("APPDATA");
-
+    fs::create_directories(raiz);
+    const std::string arquivo = raiz + "/KIMB2015.FDB";
     {
         bd::Conexao c;
         bd::ParametrosConexao p;
-        p.banco = raiz + "/base/ARQ2015/KIMB2015.FDB";
+        p.banco = arquivo;
         c.criaBanco(p, false);
         c.executa("CREATE TABLE CADCLI (EMPRESA INTEGER, BLOQBANCO CHAR(1), BLOQNOME VARCHAR(40), BLOQMSG VARCHAR(200))");
+        c.executa("GRANT SELECT ON CADCLI TO PUBLIC");
         c.executa("INSERT INTO CADCLI VALUES (1, 'S', ?, ?)",
                   {Valor(utf8ParaWin1252("João Conceição")), Valor(utf8ParaWin1252("Manutenção até às 18h"))});
     }
@@ -176,33 +165,24 @@ TEST(TrataErros, BancoBloqueadoConsultaOBanco) {
                                  "Operação não permitida, banco de dados bloqueado para manutenção!\n\nA Operação será "
                                  "cancelada.\n\nUsuário responsável pelo bloqueio: João Conceição\nMensagem do "
                                  "usuário: Manutenção até às 18h\n\nErro:" + msg;
-    const std::string porta = portaServidor();
-    ASSERT_FALSE(porta.empty());
-    struct Caso { std::string ini, banco; } casos[] = {
-        {"[KIMB]\nAno=2015\nCaminho_Base_Dados=" + raiz + "\\base\\\n", raiz + "\\base\\ARQ2015\\KIMB2015.FDB"},
-        {"[KIMB]\nAno=2015\nServidor=127.0.0.1/" + porta + "\nSO_Servidor=LINUX\nCaminho_Base_Dados=" + raiz +
-             "/base/\n",
-         "127.0.0.1/" + porta + ":" + raiz + "/base/ARQ2015/KIMB2015.FDB"},
-    };
-    for (const auto& c : casos) {
-        std::ofstream(raiz + "/programa/Kimb.ini") << c.ini;
-        EXPECT_EQ(bancoDoAno(), c.banco);
+    ASSERT_FALSE(teste::servidorTeste().empty());
+    for (const std::string& banco : {arquivo, teste::servidorTeste() + arquivo}) {
+        bd::Conexao c(bd::ParametrosConexao{banco});
         Registro r;
-        Tratar_Erro(r, msg);
-        ASSERT_EQ(r.mensagens.size(), 1u) << c.banco;
-        EXPECT_EQ(r.mensagens[0].texto, esperado) << c.banco;
+        Tratar_Erro(r, msg, [&c] { return bd::consultaBloqueio(c); });
+        ASSERT_EQ(r.mensagens.size(), 1u) << banco;
+        EXPECT_EQ(r.mensagens[0].texto, esperado) << banco;
     }
-    // a database that is not locked: the bare text; none at all: the generic message
-    {
-        bd::Conexao c(bd::ParametrosConexao{raiz + "/base/ARQ2015/KIMB2015.FDB"});
-        c.executa("UPDATE CADCLI SET BLOQBANCO = 'N'");
-    }
+    // a database that is not locked: the bare text; a lookup that fails: the generic message
+    bd::Conexao c(bd::ParametrosConexao{arquivo});
+    c.executa("UPDATE CADCLI SET BLOQBANCO = 'N'");
     Registro r;
-    Tratar_Erro(r, msg);
-    std::ofstream(raiz + "/programa/Kimb.ini") << "[KIMB]\nAno=2016\nCaminho_Base_Dados=" + raiz + "/base/\n";
-    Tratar_Erro(r, msg);
-    ASSERT_EQ(r.mensagens.size(), 2u);
+    Tratar_Erro(r, msg, [&c] { return bd::consultaBloqueio(c); });
+    c.executa("DROP TABLE CADCLI");
+    Tratar_Erro(r, msg, [&c] { return bd::consultaBloqueio(c); });
+    Tratar_Erro(r, msg, {});
+    ASSERT_EQ(r.mensagens.size(), 3u);
     EXPECT_EQ(r.mensagens[0].texto, msg);
     EXPECT_EQ(r.mensagens[1].texto, "Ocorreram Problemas...\n" + msg);
-    definePastaPrograma("");
+    EXPECT_EQ(r.mensagens[2].texto, "Ocorreram Problemas...\n" + msg);
 }

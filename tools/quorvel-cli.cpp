@@ -13,7 +13,7 @@
 #include "common/Interacao.h"
 #include "common/Texto.h"
 #include "config/Caminhos.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
 #include "export/Inconsistencia.h"
@@ -151,13 +151,12 @@ int main(int argc, char** argv) {
             definePastaPrograma(pasta);
         }
         TDM dm(ui, false);
-        DM = &dm;
         if (op.count("--base")) {
             dm.conectaEm(op["--base"]);
         } else if (!dm.ConexaoBeforeConnect()) {
             return 1;
         }
-        if (!KORVEN_OK(true)) return 2;
+        if (!KORVEN_OK(dm, true)) return 2;
 
         if (comando == "verificar") return imprimeVerificacao(exporta::verifica_inconsistencia(dm, mes));
         if (comando == "corrigir") {

@@ -2,7 +2,7 @@
 
 #include "common/Texto.h"
 #include "common/versao.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "export/janelas/UGeraArquivo.h"
 #include "ui/InteracaoQt.h"
 
@@ -27,26 +27,6 @@
 namespace kimb {
 
 TFrmPrincipal* FrmPrincipal = nullptr;
-
-DadosPrincipal leDadosPrincipal() {
-    DadosPrincipal d;
-    d.script = DM->qraux("SELECT NROSCRIPT FROM VERSAO").comoTexto();
-    TConjunto& cli = DM->QRCLIENTE;
-    cli.Open();
-    if (!cli.vazio()) {
-        cli.primeiro();
-        d.mexer = win1252ParaUtf8(cli.valor("MEXER").comoTexto());
-        d.clnt1 = win1252ParaUtf8(cli.valor("CLNT1").comoTexto());
-    }
-    cli.Close();
-    TConjunto& tipo = DM->cdscliente;
-    tipo.garanteAberto();
-    if (!tipo.vazio()) {
-        tipo.primeiro();
-        d.tipo = static_cast<int>(tipo.valor("TIPO").comoInteiro());
-    }
-    return d;
-}
 
 int margemLateral(int largura) {
     double m = (largura - 1024) / 2.0;
@@ -91,8 +71,8 @@ QWidget* grupo(QWidget* pai, const QString& titulo, QToolButton*& cabecalho, QPu
 }
 } // namespace
 
-TFrmPrincipal::TFrmPrincipal(std::function<DadosPrincipal()> fonte, QWidget* pai)
-    : QMainWindow(pai), fonte_(std::move(fonte)) {
+TFrmPrincipal::TFrmPrincipal(TDM& dm, QWidget* pai)
+    : QMainWindow(pai), fonte_([&dm] { return leDadosPrincipal(dm); }) {
     setObjectName("FrmPrincipal");
     setWindowTitle(QString());
     auto* central = new QWidget(this);
@@ -190,7 +170,7 @@ TFrmPrincipal::TFrmPrincipal(std::function<DadosPrincipal()> fonte, QWidget* pai
             return w;
         };
     };
-    criaGeraArquivo = [](QWidget* pai) -> QWidget* { return new TFrmGeraArquivo(pai); };
+    criaGeraArquivo = [&dm](QWidget* pai) -> QWidget* { return new TFrmGeraArquivo(pai, dm); };
     criaIncorpora = vazia("FrmIncorpora");
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(800, 600);

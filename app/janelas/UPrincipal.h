@@ -2,6 +2,8 @@
 // Main window: banner with the close button, side bar with the one function
 // that fits the open database, central area holding at most one child window,
 // and the status bar.
+#include "dm/BaseDados.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -15,16 +17,7 @@ class QVBoxLayout;
 
 namespace kimb {
 
-// What the main window shows of the open database.
-struct DadosPrincipal {
-    std::string script;  // VERSAO.NROSCRIPT as text
-    std::string mexer;   // CADCLI.MEXER (fiscal year)
-    std::string clnt1;   // CADCLI.CLNT1 (entity name, UTF-8)
-    int tipo = 0;        // TABEMPRESA.TIPO of the database's own entity
-};
-
-// Reads DadosPrincipal from the data module.
-DadosPrincipal leDadosPrincipal();
+class TDM;
 
 // Side margin for a window width: (width - 1024) / 2, halves away from zero,
 // never below zero.
@@ -36,7 +29,8 @@ QString textoMes(const QDate& dia);
 class TFrmPrincipal : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFrmPrincipal(std::function<DadosPrincipal()> fonte = leDadosPrincipal, QWidget* pai = nullptr);
+    // The window of the database open in `dm`; its function windows use `dm` too.
+    explicit TFrmPrincipal(TDM& dm, QWidget* pai = nullptr);
 
     // Controls named as the rest of the suite knows them.
     QWidget* GrGerar;

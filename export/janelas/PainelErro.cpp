@@ -1,7 +1,7 @@
 #include "export/janelas/PainelErro.h"
 
 #include "common/Erro.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "export/Inconsistencia.h"
 #include "export/janelas/RelInconsistencia.h"
 #include "ui/InteracaoQt.h"
@@ -16,7 +16,7 @@
 
 namespace kimb {
 
-PainelErro::PainelErro(QWidget* parent, TDM* dm) : QWidget(parent), dm_(dm), mes_([] { return 1; }) {
+PainelErro::PainelErro(QWidget* parent, TDM& dm) : QWidget(parent), dm_(&dm), mes_([] { return 1; }) {
     setObjectName("PANEL_ERRO");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
@@ -54,8 +54,6 @@ PainelErro::PainelErro(QWidget* parent, TDM* dm) : QWidget(parent), dm_(dm), mes
     connect(btnverifica, &QPushButton::clicked, this, [this] { btnverificaClick(); });
     connect(btncorrige, &QPushButton::clicked, this, [this] { btncorrigeClick(); });
 }
-
-TDM* PainelErro::dm() const { return dm_ ? dm_ : DM; }
 
 QStringList PainelErro::linhas() const {
     QString t = MEMO1->toPlainText();

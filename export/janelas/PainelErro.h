@@ -18,14 +18,12 @@ class TDM;
 class PainelErro : public QWidget {
     Q_OBJECT
 public:
-    // `dm` null: the program's data module (DM) at the time of each click.
-    explicit PainelErro(QWidget* parent = nullptr, TDM* dm = nullptr);
+    PainelErro(QWidget* parent, TDM& dm);
 
     // The month examined (1 to 12), asked at every check (the export window
     // reads its month box).
     void setMes(std::function<int()> mes) { mes_ = std::move(mes); }
     void setMes(int mes) { mes_ = [mes] { return mes; }; }
-    void setDM(TDM* dm) { dm_ = dm; }
 
     QLabel* lblTitulo;
     QPlainTextEdit* MEMO1;
@@ -49,7 +47,7 @@ signals:
     void verificado(bool passou);
 
 private:
-    TDM* dm() const;
+    TDM* dm() const { return dm_; }
     TDM* dm_;
     std::function<int()> mes_;
 };

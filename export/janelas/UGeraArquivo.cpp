@@ -1,7 +1,7 @@
 #include "UGeraArquivo.h"
 
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "export/GeraArquivo.h"
 #include "export/janelas/PainelErro.h"
 #include "export/janelas/UOpenDiretorio.h"
@@ -28,7 +28,7 @@ void CaixaMes::focusOutEvent(QFocusEvent* e) {
     emit saiu();
 }
 
-TFrmGeraArquivo::TFrmGeraArquivo(QWidget* pai, TDM* dm) : QWidget(pai), dm_(dm) {
+TFrmGeraArquivo::TFrmGeraArquivo(QWidget* pai, TDM& dm) : QWidget(pai), dm_(&dm) {
     setObjectName("FrmGeraArquivo");
     PnTitulo = new QLabel("  GERADOR DE ARQUIVO PARA INCORPORAÇÃO DE ENTIDADE", this);
     PnTitulo->setObjectName("PnTitulo");
@@ -108,8 +108,6 @@ TFrmGeraArquivo::TFrmGeraArquivo(QWidget* pai, TDM* dm) : QWidget(pai), dm_(dm) 
         return f.DiretorioSelecionado;
     };
 }
-
-TDM* TFrmGeraArquivo::dm() const { return dm_ ? dm_ : DM; }
 
 QString TFrmGeraArquivo::MES() const { return CbMes->currentData().toString(); }
 

@@ -31,7 +31,7 @@ protected:
 class TFrmGeraArquivo : public QWidget, public Interacao {
     Q_OBJECT
 public:
-    explicit TFrmGeraArquivo(QWidget* pai = nullptr, TDM* dm = nullptr);
+    TFrmGeraArquivo(QWidget* pai, TDM& dm);
 
     QLabel* PnTitulo;
     QProgressBar* Progresso;
@@ -72,7 +72,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    TDM* dm() const;
+    TDM* dm() const { return dm_; }
     TDM* dm_;
     bool mostrado_ = false;
     bool rodando_ = false;

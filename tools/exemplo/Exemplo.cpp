@@ -1269,6 +1269,12 @@ void preparaPasta(const fs::path& p, int ano) {
 } // namespace
 
 BasesExemplo geraExemplo(const OpcoesExemplo& o) {
+    // A trigger that cannot be switched back on is told to the person, or
+    // fails the generation when nobody is there.
+    const bd::AvisoGatilhos avisoGatilhos = [&o](const std::string& texto) {
+        if (!o.interacao) throw Erro(texto);
+        o.interacao->mensagem(TipoMensagem::Erro, "Erro", texto);
+    };
     if (o.pasta.empty()) throw Erro("Informe a pasta onde o exemplo será criado.");
     if (o.ano < 1901 || o.ano > 9998) throw Erro("Ano do exemplo inválido: " + std::to_string(o.ano) + ".");
     const Medidas m = medidas(o.tamanho);
@@ -1405,7 +1411,7 @@ BasesExemplo geraExemplo(const OpcoesExemplo& o) {
                       {kPrefeituraNaEntidade, 1, nomePrefeitura, cgcPrefeitura, codifPrefeitura}});
         cliente(c, nomeCamara, cgcCamara);
         {
-            bd::GatilhosDesligados off(c, kGatilhosSaldo);
+            bd::GatilhosDesligados off(c, kGatilhosSaldo, avisoGatilhos);
             Gravador(c, o.interacao).grava(b);
             if (o.interacao) o.interacao->status("Gravando CONDIA_TCE...");
             int64_t seq = 0;
@@ -1497,7 +1503,7 @@ BasesExemplo geraExemplo(const OpcoesExemplo& o) {
         c.executa("UPDATE TABEMPRESA SET CODIF = NULL WHERE EMPRESA = ?", {kPrefeitura});
         cliente(c, nomePrefeitura, cgcPrefeitura);
         {
-            bd::GatilhosDesligados off(c, kGatilhosSaldo);
+            bd::GatilhosDesligados off(c, kGatilhosSaldo, avisoGatilhos);
             Gravador(c, o.interacao).grava(b);
             if (o.interacao) o.interacao->status("Gravando CONDIA_TCE...");
             int64_t seq = 0;

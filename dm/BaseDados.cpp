@@ -1,4 +1,4 @@
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 
 #include "common/Erro.h"
 #include "common/Interacao.h"
@@ -6,35 +6,41 @@
 #include "config/Caminhos.h"
 #include "config/Ini.h"
 #include "config/TrataErros.h"
+#include "data/Bloqueios.h"
 #include "data/Consulta.h"
+#include "data/Gatilhos.h"
 #include "data/Gravacao.h"
 
 #include <dlfcn.h>
 
 namespace kimb {
 
-TDM* DM = nullptr;
-std::string KIMB_Usuario;
-std::string ANO;
-int Erros = 0;
-
 // ---------------------------------------------------------------- TConjunto
 
-void TConjunto::Open() {
-    Close();
+TConjunto::~TConjunto() = default;
+
+bd::Conexao& TConjunto::conexao() const {
     if (!con_ || !con_->aberta()) throw Erro("Conexão com o banco de dados não está aberta.");
-    bd::Transacao t(*con_);
-    bd::Comando c(t, SQL);
-    c.abre(Params);
-    defineCampos(c.colunas());
-    while (c.proxima()) acrescentaOriginal(c.linha());
+    return *con_;
+}
+
+void TConjunto::Open() {
+    bd::Transacao t(conexao());
+    Open(t);
     t.commit();
+}
+
+void TConjunto::Open(bd::Transacao& t) {
+    Close();
+    bd::abreConsulta(t, *this, SQL, Params);
     ativo_ = true;
 }
 
 void TConjunto::Close() {
     limpaFiltroEIndice();
     esvazia();
+    gravador_.reset();
+    gravadorDe_ = 0;
     ativo_ = false;
 }
 
@@ -43,14 +49,25 @@ std::string TConjunto::tabela() const {
     return bd::tabelaDaConsulta(SQL);
 }
 
+bd::FalhaGravacao TConjunto::tratador() {
+    if (!OnReconcileError) return {};
+    return [this](RecordSet&, size_t linha, const bd::ErroBanco& e, bd::TipoAtualizacao) {
+        OnReconcileError(*this, linha, e);
+    };
+}
+
 int TConjunto::ApplyUpdates(int maxErros) {
-    if (!con_) throw Erro("Conexão com o banco de dados não está aberta.");
-    bd::FalhaGravacao tratador;
-    if (OnReconcileError)
-        tratador = [this](RecordSet&, size_t linha, const bd::ErroBanco& e, bd::TipoAtualizacao) {
-            OnReconcileError(*this, linha, e);
-        };
-    return bd::gravaAlteracoes(*con_, *this, tabela(), maxErros, tratador);
+    return bd::gravaAlteracoes(conexao(), *this, tabela(), maxErros, tratador());
+}
+
+int TConjunto::ApplyUpdates(bd::Transacao& t, int maxErros, bd::Recusadas recusadas) {
+    if (!temAlteracoes()) return 0;
+    if (!gravador_ || gravadorDe_ != t.id() || gravador_->tabela() != tabela()) {
+        gravador_.reset(); // statements of an earlier transaction
+        gravador_ = std::make_unique<bd::Gravador>(t, tabela());
+        gravadorDe_ = t.id();
+    }
+    return gravador_->grava(*this, maxErros, tratador(), recusadas);
 }
 
 // ---------------------------------------------------------------------- TDM
@@ -84,15 +101,25 @@ TDM::TDM(Interacao& ui, bool conectar)
 }
 
 TDM::~TDM() {
-    TD.reset();
+    // The sets' prepared statements go before the connection does.
+    for (TConjunto* c : conjuntos()) c->Close();
     Conexao.fecha();
-    if (DM == this) DM = nullptr;
+}
+
+std::vector<TConjunto*> TDM::conjuntos() {
+    return {&cdsAux,      &cdsAux1,    &cdsAux2,        &cdsAux3,     &cdscliente,    &QRCLIENTE,     &cdsLogo,
+            &cdsLocalizaDesDis, &cdsLocalizaRecDis, &cdsDesDis, &cdsRecDis, &cdsDespes, &cdsPesqDesfor, &cdsIncorpResto,
+            &CDSDATA_CONTA, &cdsReceitas, &cdsOrdens, &CDS_RATEIO};
+}
+
+bool TDM::Tratar_Erro(const std::string& msg) {
+    return kimb::Tratar_Erro(ui_, msg, [this] { return bd::consultaBloqueio(Conexao); });
 }
 
 void TDM::preparaConjuntos() {
     // Rows refused during a write-back of cdsAux and cdsAux1 are explained to
     // the person, one message per row; cdsAux2 and cdsAux3 only count them.
-    auto explica = [this](TConjunto&, size_t, const bd::ErroBanco& e) { Tratar_Erro(ui_, e.textoMotor()); };
+    auto explica = [this](TConjunto&, size_t, const bd::ErroBanco& e) { Tratar_Erro(e.textoMotor()); };
     cdsAux.OnReconcileError = explica;
     cdsAux1.OnReconcileError = explica;
     cdscliente.SQL =
@@ -169,6 +196,7 @@ void TDM::conectaEm(const std::string& banco) {
     bd::ParametrosConexao p;
     p.banco = banco;
     Conexao.abre(p);
+    bd::recuperaGatilhos(Conexao, ui_);
 }
 
 bool TDM::StatusConexao(const std::string& Caminho, const std::string& Tipo) {
@@ -200,44 +228,48 @@ std::string TDM::ConexaoTCEFDBBeforeConnect() { return conexaoPlano("TCE.FDB"); 
 
 std::string TDM::planoBeforeConnect() { return conexaoPlano("TCE_PCASP.FDB"); }
 
-void TDM::iniciaTD() {
-    if (TD) throw Erro("Já existe uma transação aberta.");
-    TD = std::make_unique<bd::Transacao>(Conexao);
-}
-
-void TDM::commitTD() {
-    if (TD) TD->commit();
-    TD.reset();
-}
-
-void TDM::rollbackTD() {
-    if (TD) TD->rollback();
-    TD.reset();
+int64_t TDM::qrAtualiza(bd::Transacao& t, const std::string& sql, const std::vector<Valor>& params) {
+    return t.executa(sql, params);
 }
 
 int64_t TDM::qrAtualiza(const std::string& sql, const std::vector<Valor>& params) {
-    if (TD) {
-        bd::Comando c(*TD, sql);
-        return c.executa(params);
-    }
     return Conexao.executa(sql, params);
 }
 
-Valor TDM::qrAtualizaValor(const std::string& sql, const std::vector<Valor>& params) {
-    if (TD) {
-        bd::Comando c(*TD, sql);
-        c.abre(params);
-        return c.proxima() ? c.valor(0) : Valor();
-    }
-    return Conexao.valor(sql, params);
+Valor TDM::qrAtualizaValor(bd::Transacao& t, const std::string& sql, const std::vector<Valor>& params) {
+    return t.valor(sql, params);
 }
+
+Valor TDM::qrAtualizaValor(const std::string& sql, const std::vector<Valor>& params) { return Conexao.valor(sql, params); }
+
+Valor TDM::qraux(bd::Transacao& t, const std::string& sql, const std::vector<Valor>& params) { return t.valor(sql, params); }
 
 Valor TDM::qraux(const std::string& sql, const std::vector<Valor>& params) { return Conexao.valor(sql, params); }
 
+DadosPrincipal leDadosPrincipal(TDM& dm) {
+    DadosPrincipal d;
+    d.script = dm.qraux("SELECT NROSCRIPT FROM VERSAO").comoTexto();
+    TConjunto& cli = dm.QRCLIENTE;
+    cli.Open();
+    if (!cli.vazio()) {
+        cli.primeiro();
+        d.mexer = win1252ParaUtf8(cli.valor("MEXER").comoTexto());
+        d.clnt1 = win1252ParaUtf8(cli.valor("CLNT1").comoTexto());
+    }
+    cli.Close();
+    TConjunto& tipo = dm.cdscliente;
+    tipo.garanteAberto();
+    if (!tipo.vazio()) {
+        tipo.primeiro();
+        d.tipo = static_cast<int>(tipo.valor("TIPO").comoInteiro());
+    }
+    return d;
+}
+
 // -------------------------------------------------------------- version gate
 
-bool KORVEN_OK(bool MSG) {
-    TConjunto& q = DM->cdsAux;
+bool KORVEN_OK(TDM& dm, bool MSG) {
+    TConjunto& q = dm.cdsAux;
     q.Close();
     q.SQL = "SELECT NROSCRIPT FROM VERSAO";
     q.Params.clear();
@@ -246,7 +278,7 @@ bool KORVEN_OK(bool MSG) {
     q.Close();
     if (nro >= NRO_SCRIPT_MINIMO) return true;
     if (MSG)
-        DM->ui().mensagem(TipoMensagem::Informacao, "Atenção",
+        dm.ui().mensagem(TipoMensagem::Informacao, "Atenção",
                           "Para utilizar esta versão do Quorvel! É necessário ATUALIZAR O KORVEN no mínimo para o script " +
                               std::to_string(NRO_SCRIPT_MINIMO) + " !\rO script atual do seu banco de dados é " +
                               std::to_string(nro) + ".\rO módulo será finalizado!");

@@ -1,4 +1,4 @@
-#include "config/TravaEntidade.h"
+#include "data/TravaEntidade.h"
 
 #include "common/Erro.h"
 #include "data/Comando.h"
