@@ -4,6 +4,7 @@
 #include "Conexao.h"
 #include "Transacao.h"
 #include "common/Erro.h"
+#include "common/Falhas.h"
 #include "common/Texto.h"
 
 namespace kimb::bd {
@@ -34,6 +35,7 @@ TravaLevantada::TravaLevantada(Transacao& t) : t_(t) {
     t_.executa("UPDATE CADCLI SET TRAVA = NULL");
     levantada_ = true;
     aoConfirmar_ = t_.aoConfirmar([this] { restaura(); });
+    falhas::pontoDeMorte("trava-levantada");
 }
 
 void TravaLevantada::restaura() {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,22 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Saida {
-    int rc;
-    std::string texto;
-};
+using teste::Saida;
 
-Saida roda(const std::string& args) {
-    std::string cmd = std::string(QUORVEL_BINARY_DIR) + "/tools/quorvel-cli " + args + " 2>&1";
-    Saida s{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) s.texto.append(buf.data(), n);
-    int st = pclose(p);
-    s.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return s;
-}
+Saida roda(const std::string& args) { return teste::roda("tools/quorvel-cli", args); }
 
 // One consistent and one inconsistent sample, made once for the program.
 struct Amostras {
@@ -38,6 +24,7 @@ struct Amostras {
         std::string raiz = teste::pastaTemporaria() + "/cli_amostra";
         fs::remove_all(raiz);
         exemplo::OpcoesExemplo o;
+        o.script = teste::pastaFontes() + "/schema/kimb.sql";
         o.pasta = raiz + "/boa";
         boa = exemplo::geraExemplo(o).entidade;
         pastaBoa = o.pasta + "/entidade";

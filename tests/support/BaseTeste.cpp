@@ -2,6 +2,7 @@
 
 #include "data/CriaBase.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +55,27 @@ std::string criaBaseScript(const std::string& nome, const std::string& scriptDad
 
 std::string criaBaseTeste(const std::string& nome, int tipo, int ano) {
     return criaBaseScript(nome, pastaFontes() + "/schema/kimb.sql", tipo, ano);
+}
+
+Saida roda(const std::string& programa, const std::string& args, const std::string& ambiente) {
+    std::string cmd = ambiente + (ambiente.empty() ? "" : " ") + std::string(QUORVEL_BINARY_DIR) + "/" + programa + " " +
+                      args + " 2>&1";
+    Saida s;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {-1, 0, "popen falhou"};
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) s.texto.append(buf, n);
+    int st = pclose(p);
+    if (WIFEXITED(st)) {
+        s.rc = WEXITSTATUS(st);
+        // the shell reports a child killed by a signal as 128 + the signal
+        if (s.rc > 128) s.sinal = s.rc - 128;
+    } else {
+        s.rc = -1;
+        s.sinal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    }
+    return s;
 }
 
 std::string servidorTeste() {

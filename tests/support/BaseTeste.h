@@ -18,6 +18,16 @@ std::string criaBaseTeste(const std::string& nome, int tipo = 1, int ano = 2024)
 // The same from another schema script (a path, or a name under tests/dados/).
 std::string criaBaseScript(const std::string& nome, const std::string& script, int tipo = 1, int ano = 2024);
 
+// A program of the build (path under the build folder, then its arguments)
+// run through the shell, with `ambiente` ("VAR=valor ...") in front; stdout
+// and stderr together.
+struct Saida {
+    int rc = 0;          // exit status, or -1 when ended by a signal
+    int sinal = 0;       // the signal that ended it
+    std::string texto;
+};
+Saida roda(const std::string& programa, const std::string& args, const std::string& ambiente = {});
+
 // "127.0.0.1/<port>:" of the test server ($QUORVEL_FBTESTE/porta); put it in
 // front of a path to reach that file through the server. Empty when no test
 // server runs.
