@@ -114,6 +114,7 @@ void exigeEscala(int e) {
 
 [[noreturn]] void estouro() { throw Erro("Valor decimal fora do limite de 18 dígitos."); }
 
+
 int64_t cabe(Largo v) {
     if (v > INT64_MAX || v < -static_cast<Largo>(INT64_MAX)) estouro();
     return static_cast<int64_t>(v);

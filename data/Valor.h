@@ -63,9 +63,10 @@ enum class Arredondamento : uint8_t {
     Truncado,     // toward zero: the digits beyond the scale are dropped
 };
 
-// Exact decimal: valor x 10^-escala, at most 18 digits, escala 0..18. The
-// one type for money: every amount read, added up and written goes through it.
-// Arithmetic is exact; a result that does not fit 18 digits throws kimb::Erro.
+// Exact decimal: valor x 10^-escala, escala 0..18, valor a 64-bit integer
+// (18 digits and a little more: what NUMERIC(18) holds). The one type for
+// money: every amount read, added up and written goes through it. Arithmetic
+// is exact; a result that does not fit throws kimb::Erro.
 struct Decimal {
     static constexpr int kEscalaMaxima = 18;
 
@@ -105,7 +106,7 @@ struct Decimal {
     double paraDouble() const;
     // The shortest decimal that reads back as `d`: 0.1 is 0.1 exactly, and
     // 0.1 + 0.2 computed in doubles is 0.30000000000000004. Throws kimb::Erro
-    // for infinities, NaN and values beyond 18 digits.
+    // for infinities, NaN and values that do not fit.
     static Decimal deDouble(double d);
     // deDouble(d) at scale `escala`.
     static Decimal deDouble(double d, int escala, Arredondamento regra = Arredondamento::MeioAfastado);

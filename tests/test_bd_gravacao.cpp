@@ -1,8 +1,10 @@
 // Write-back of a record set: inserts, updates and deletes by primary key,
 // refused rows with the tolerated-failure count.
+#include "data/Comando.h"
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/Gravacao.h"
+#include "data/Transacao.h"
 #include "support/BaseTeste.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +174,42 @@ TEST(TabelaDaConsulta, PrimeiraTabelaDepoisDoFrom) {
         {"SELECT 1", ""},
     };
     for (const auto& [sql, tabela] : casos) EXPECT_EQ(tabelaDaConsulta(sql), tabela) << sql;
+}
+
+// A field set to NULL is written as NULL; a field never assigned is left to
+// the column's default (the row copy rules need both).
+TEST(GravacaoNuloEAusente, DaoLinhasDiferentes) {
+    ParametrosConexao p;
+    p.banco = teste::criaBaseTeste("gravacao_nulo");
+    Conexao c(p);
+    RecordSet rs;
+    const std::string tabela = abreConsulta(c, rs, "SELECT * FROM DESCON WHERE CONTA = ''");
+    auto nova = [&](const char* conta) {
+        size_t i = rs.acrescenta();
+        for (auto [campo, v] : {std::pair{"BANCO", "001"}, {"CONTA", conta}, {"BALCO", "311100"}, {"VINGRUPO", "110"},
+                                {"VINCODIGO", "000"}})
+            rs.define(i, rs.campo(campo), Valor(v));
+        return i;
+    };
+    size_t a = nova("1");
+    rs.define(a, rs.campo("CREDI"), Valor()); // NULL on purpose; DEBIT never assigned
+    size_t b = nova("2");
+    rs.define(b, rs.campo("DEBIT"), Decimal{1250, 2}); // CREDI never assigned
+    EXPECT_FALSE(rs.atribuido(a, rs.campo("DEBIT")));
+    EXPECT_TRUE(rs.atribuido(a, rs.campo("CREDI")));
+    EXPECT_TRUE(rs.valor(a, rs.campo("DEBIT")).nulo()); // reads as null all the same
+    ASSERT_EQ(gravaAlteracoes(c, rs, tabela, 0), 0);
+    auto linha = [&](const char* conta) {
+        Transacao t(c);
+        Comando q(t, "SELECT CREDI, DEBIT FROM DESCON WHERE CONTA = ?");
+        q.abreCom(conta);
+        EXPECT_TRUE(q.proxima());
+        std::string r = (q.nulo(0) ? std::string("NULL") : q.decimal(0).texto()) + ";" +
+                        (q.nulo(1) ? std::string("NULL") : q.decimal(1).texto());
+        q.fechaCursor();
+        return r;
+    };
+    EXPECT_EQ(linha("1"), "NULL;0");
+    EXPECT_EQ(linha("2"), "0;12.5");
+    EXPECT_TRUE(rs.atribuido(0, rs.campo("DEBIT"))); // a written row is a loaded row
 }

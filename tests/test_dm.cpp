@@ -1,5 +1,6 @@
 // The data module's auxiliary record sets: query, write-back, failure hooks.
 #include "common/Texto.h"
+#include "data/Consulta.h"
 #include "dm/BaseDados.h"
 #include "support/BaseTeste.h"
 #include "support/InteracaoTeste.h"
@@ -157,4 +158,43 @@ TEST_F(ModuloDados, GravacaoEntraNaTransacaoDoPasso) {
     t.commit();
     EXPECT_EQ(dm->qraux("SELECT LIST(FUNCAO, ',') FROM (SELECT FUNCAO FROM TABFUNCAO ORDER BY 1)").comoTexto(),
               "01,05,06,07");
+}
+
+TEST_F(ModuloDados, NomeWin1252ComApostrofoAchadoPorValorLigado) {
+    const std::string nome = utf8ParaWin1252("JOÃO D'ÁVILA");
+    dm->qrAtualiza("INSERT INTO DESFOR (CODIF, NOME, INSMF) VALUES (?, ?, ?)", {Valor(7), Valor(nome), Valor("1")});
+    dm->qrAtualiza("INSERT INTO DESFOR (CODIF, NOME, INSMF) VALUES (?, ?, ?)",
+                   {Valor(8), Valor(utf8ParaWin1252("JOAO D'AVILA")), Valor("2")});
+    // in the database, bound
+    EXPECT_EQ(dm->qraux("SELECT CODIF FROM DESFOR WHERE NOME = ?", {Valor(nome)}).comoInteiro(), 7);
+    // pasted into the text it would reach the engine as "JO?O D'?VILA": refused
+    EXPECT_THROW(dm->qraux("SELECT CODIF FROM DESFOR WHERE NOME = '" + nome + "'"), Erro);
+    // in memory, the supplier lookup set filtered and searched by values
+    TConjunto& f = dm->cdsPesqDesfor;
+    f.Open();
+    f.filtra("NOME = ? AND CODIF > ?", {Valor(nome), Valor(0)});
+    ASSERT_EQ(f.quantidade(), 1u);
+    EXPECT_EQ(f.valor("CODIF").comoInteiro(), 7);
+    f.filtra("NOME = ?", {Valor(nome + "*")}); // a bound value is no prefix
+    EXPECT_EQ(f.quantidade(), 0u);
+    f.filtra("NOME IN (?, ?)", {Valor(nome), Valor(utf8ParaWin1252("JOAO D'AVILA"))});
+    EXPECT_EQ(f.quantidade(), 2u);
+    EXPECT_THROW(f.filtra("NOME = ? AND CODIF = ?", {Valor(nome)}), Erro);
+    f.filtrado(false);
+    ASSERT_TRUE(f.localiza({"NOME"}, {Valor(nome)}));
+    EXPECT_EQ(f.valor("CODIF").comoInteiro(), 7);
+}
+
+TEST_F(ModuloDados, UmCarregadorDeConsultasGuardaAPrecisao) {
+    // NUMERIC(15,2) has width 15 whichever way the query is loaded.
+    dm->cdsAux.SQL = "SELECT EMPENHADO, EMPENHADO * 2 AS DOBRO FROM CONTRATOS";
+    dm->cdsAux.Open();
+    RecordSet rs;
+    bd::abreConsulta(dm->Conexao, rs, dm->cdsAux.SQL);
+    for (const RecordSet* r : std::initializer_list<const RecordSet*>{&dm->cdsAux, &rs}) {
+        EXPECT_EQ(r->campos()[0].tipo, TipoCampo::Decimal);
+        EXPECT_EQ(r->campos()[0].tamanho, 15);
+        EXPECT_EQ(r->campos()[0].decimais, 2);
+        EXPECT_EQ(r->campos()[1].tamanho, 18); // an expression: the engine's width
+    }
 }
