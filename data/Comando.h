@@ -77,7 +77,6 @@ public:
 
     // Statement type as reported by the engine (isc_info_sql_stmt_*).
     unsigned tipoComando() const { return tipo_; }
-    const std::string& sql() const { return sql_; }
     bool ehConsulta() const;
 
 private:

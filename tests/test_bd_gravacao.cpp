@@ -213,3 +213,23 @@ TEST(GravacaoNuloEAusente, DaoLinhasDiferentes) {
     EXPECT_EQ(linha("2"), "0;12.5");
     EXPECT_TRUE(rs.atribuido(0, rs.campo("DEBIT"))); // a written row is a loaded row
 }
+
+// One Gravador for a whole step: statements kept between calls, also when
+// the sets it is given have their fields in another order.
+TEST_F(Gravacao, GravadorDoPassoReusaComandosEntreConjuntos) {
+    Transacao t(c);
+    Gravador g(t, "DESPES");
+    RecordSet a, b;
+    abreConsulta(t, a, "SELECT PKEMP, FICHA, VADEM FROM DESPES WHERE PKEMP < 0");
+    abreConsulta(t, b, "SELECT VADEM, PKEMP, FICHA FROM DESPES WHERE PKEMP < 0");
+    for (int k = 0; k < 3; ++k) {
+        novaLinha(a, 10 + k, 1, 1.5);
+        EXPECT_EQ(g.grava(a, -1), 0);
+        novaLinha(b, 20 + k, 1, 2.5);
+        EXPECT_EQ(g.grava(b, -1), 0);
+    }
+    EXPECT_EQ(c.valor("SELECT COUNT(*) FROM DESPES").comoInteiro(), 3); // not committed yet
+    t.commit();
+    EXPECT_EQ(chaves(), "1,2,3,10,11,12,20,21,22");
+    EXPECT_EQ(c.valor("SELECT SUM(VADEM) FROM DESPES WHERE PKEMP >= 10").comoDouble(), 12.0);
+}
