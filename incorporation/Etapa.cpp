@@ -2,6 +2,7 @@
 
 #include "common/Erro.h"
 #include "common/Interacao.h"
+#include "data/Bloqueios.h"
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/ErroBanco.h"
@@ -14,13 +15,15 @@ namespace kimb::incorp {
 
 Etapa::Etapa(Incorporacao& inc, std::string nome, std::vector<std::string> gatilhos)
     : inc_(inc), nome_(std::move(nome)) {
-    if (!gatilhos.empty()) gatilhos_ = std::make_unique<bd::GatilhosDesligados>(inc_.conexao(), std::move(gatilhos));
+    if (!gatilhos.empty())
+        gatilhos_ = std::make_unique<bd::GatilhosDesligados>(inc_.conexao(), std::move(gatilhos), inc_.io());
     tra_ = std::make_unique<bd::Transacao>(inc_.conexao());
 }
 
 Etapa::~Etapa() {
     comandos_.clear();
     copias_.clear();
+    trava_.reset(); // the lift goes with the rollback
     if (!concluida_) {
         try {
             tra_->rollback();
@@ -30,13 +33,7 @@ Etapa::~Etapa() {
         for (auto& f : aoDesfazer_) f();
     }
     tra_.reset();
-    if (gatilhos_) {
-        try {
-            gatilhos_->restaura();
-        } catch (const std::exception& e) {
-            inc_.io().mensagem(TipoMensagem::Erro, "Erro", e.what());
-        }
-    }
+    gatilhos_.reset(); // back on; a trigger that cannot be is told to the person by the guard
 }
 
 ContextoIncorporacao& Etapa::ctx() { return inc_.ctx; }
@@ -125,10 +122,7 @@ bool Etapa::copia(const RecordSet& origem, size_t linha, std::string_view nomeOr
 }
 
 void Etapa::liberaTrava() {
-    if (travaLiberada_) return;
-    travaSalva_ = valor("SELECT TRAVA FROM CADCLI");
-    executa("UPDATE CADCLI SET TRAVA = NULL");
-    travaLiberada_ = true;
+    if (!trava_) trava_ = std::make_unique<bd::TravaLevantada>(*tra_);
 }
 
 void Etapa::status(std::string_view rotulo) { inc_.io().status("Copiando dados... (" + std::string(rotulo) + ")"); }
@@ -169,13 +163,10 @@ void Etapa::gravaAnalise(std::string_view titulo, int64_t qtdReg, int64_t qtdInc
 
 void Etapa::commit() {
     if (concluida_) return;
-    if (travaLiberada_) {
-        executa("UPDATE CADCLI SET TRAVA = ?", {travaSalva_});
-        travaLiberada_ = false;
-    }
     comandos_.clear();
     copias_.clear();
-    tra_->commit();
+    tra_->commit(); // puts the lock date back first
+    trava_.reset();
     concluida_ = true;
     inc_.resumo.acrescenta(resumo_);
 }

@@ -34,6 +34,7 @@ namespace kimb::bd {
 class Conexao;
 class ErroBanco;
 class GatilhosDesligados;
+class TravaLevantada;
 } // namespace kimb::bd
 
 namespace kimb::incorp {
@@ -133,8 +134,7 @@ private:
     std::vector<Valor> valores_;
     std::vector<char> atribuido_;
     Resumo resumo_;
-    bool travaLiberada_ = false;
-    Valor travaSalva_;
+    std::unique_ptr<bd::TravaLevantada> trava_; // goes before the transaction
     size_t recusas_ = 0;
     bool concluida_ = false;
     std::vector<std::function<void()>> aoDesfazer_;

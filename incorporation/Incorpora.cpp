@@ -2,10 +2,11 @@
 
 #include "common/Interacao.h"
 #include "config/TrataErros.h"
-#include "data/BaseDados.h"
+#include "data/Bloqueios.h"
 #include "data/ErroBanco.h"
 #include "data/Indice.h"
 #include "data/RecordSet.h"
+#include "dm/BaseDados.h"
 #include "incorporation/Etapa.h"
 #include "incorporation/Passos.h"
 
@@ -26,7 +27,7 @@ troca::Pacote& Incorporacao::pacote() { return dm_.cdsPrincipalAux; }
 
 void Incorporacao::relataRecusa(const std::string& etapa, const bd::ErroBanco& e) {
     recusas_.push_back(etapa + ": " + e.what());
-    Tratar_Erro(io_, e.textoMotor());
+    Tratar_Erro(io_, e.textoMotor(), [this] { return bd::consultaBloqueio(dm_.Conexao); });
 }
 
 Valor Incorporacao::Traz_PKEMP(Etapa& e, const std::string& pkempUg, const std::string& fichaUg) {

@@ -1,6 +1,6 @@
 // The incorporation's ground: a step as one unit of work, the row copy into a
 // database table, refused rows, and the summary's lines.
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Conexao.h"
 #include "incorporation/Etapa.h"
 #include "incorporation/Incorpora.h"
