@@ -1,6 +1,7 @@
 #pragma once
-// Query into an in-memory record set: fields from the result's columns, rows
-// in state Original. Both forms return the table that a write-back of the set
+// Query into an in-memory record set: fields from the result's columns (a
+// NUMERIC/DECIMAL column of a table with its declared precision), rows in
+// state Original. The one loader: the data module's sets open through it. Both forms return the table that a write-back of the set
 // goes to (tabelaDaConsulta of the SQL); the holder of the set keeps it with
 // its SQL and hands it to gravaAlteracoes (Gravacao.h).
 #include "RecordSet.h"
