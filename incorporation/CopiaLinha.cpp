@@ -18,8 +18,11 @@ using V = Var;
 
 RegraCampo r(std::string_view campo, Acao a, Var v = Var::Nenhuma) { return RegraCampo{campo, a, v}; }
 
-// Source tables without a rule (reference tables, decrees, the extra-revenue
-// matching set) have every corresponding field copied.
+// Source tables without a rule (reference tables, decrees) have every
+// corresponding field copied. The extra-revenue matching set too, except when
+// one of its rows becomes a new allocation of the database: a row that came
+// from the file carries the source entity's code, and the new allocation
+// belongs to the target entity and records the source in EMPRESA_UG.
 const std::vector<RegraFonte> kRegras = {
     {"DESHISMOD", Quando::Sempre, {r("MODAL", A::Var, V::MODAL)}},
     {"DESHIS", Quando::Sempre, {r("HISTO", A::Var, V::HISTO), r("MODAL", A::VarOuCopia, V::MODAL)}},
@@ -41,6 +44,7 @@ const std::vector<RegraFonte> kRegras = {
     {"cdsRecDisIncorpora", Quando::ParaBase,
      {r("TOTLA", A::NaoAtribui), r("DIFOA", A::NaoAtribui), r("FICHA", A::Var, V::FICHA), r("EMPRESA", A::Var, V::EMPRESA),
       r("EMPRESA_UG", A::Var, V::EMPRESA_UG), r("FICHA_EXTRA", A::Nulo)}},
+    {"cdsRecDisIncorporaEX", Quando::ParaBase, {r("EMPRESA", A::Var, V::EMPRESA), r("EMPRESA_UG", A::Var, V::EMPRESA_UG)}},
     {"RECEIT", Quando::Sempre,
      {r("ORDCRE", A::NaoAtribui), r("NLANC", A::Var, V::RECEIT), r("FICHA", A::Var, V::FICHA),
       r("PKEMP", A::VarOuNaoAtribui, V::PKEMP), r("CODIF", A::VarOuCopia, V::CODIF), r("FICHA_UG", A::Var, V::FICHA_UG),
@@ -178,12 +182,25 @@ Correspondencia::Correspondencia(const std::vector<Campo>& origem, std::string_v
     : destino_(destino) {
     for (size_t d = 0; d < destino_.size(); ++d)
         if (iguaisSemCaixa(destino_[d], "VADEM")) vadem_ = static_cast<int>(d);
+    std::vector<char> tocado(destino_.size(), 0);
     for (size_t o = 0; o < origem.size(); ++o)
         for (size_t d = 0; d < destino_.size(); ++d)
             if (iguaisSemCaixa(origem[o].nome, destino_[d])) {
                 itens_.push_back(Item{static_cast<int>(o), static_cast<int>(d), regraDe(nomeOrigem, destinoBase, origem[o].nome)});
+                tocado[d] = 1;
                 break;
             }
+    // A field the rule gives a value of its own (the target code, the source
+    // code, "N", NULL...) is written even when the source has no such field:
+    // the file's entity and supplier rows carry no EMPRESA_UG, the file's
+    // allocations no RELACIONADO, and the new row must still record them.
+    // Those fields come after the source's own, in destination order.
+    for (size_t d = 0; d < destino_.size(); ++d) {
+        if (tocado[d]) continue;
+        const RegraCampo regra = regraDe(nomeOrigem, destinoBase, destino_[d]);
+        if (regra.acao == Acao::Copia) continue;
+        itens_.push_back(Item{-1, static_cast<int>(d), regra});
+    }
 }
 
 void Correspondencia::monta(const RecordSet& origem, size_t linha, const ContextoIncorporacao& ctx, const TrazPkemp& traz,
@@ -196,15 +213,22 @@ void Correspondencia::monta(const RecordSet& origem, size_t linha, const Context
             valores[d] = std::move(v);
             atribuido[d] = 1;
         };
+        // "Copied" from a field the source does not have leaves the field unassigned.
+        auto daOrigem = [&]() {
+            if (it.origem >= 0) poe(origem.valor(linha, it.origem));
+        };
         switch (it.regra.acao) {
-        case Acao::Copia: poe(origem.valor(linha, it.origem)); break;
+        case Acao::Copia: daOrigem(); break;
         case Acao::NaoAtribui: break;
         case Acao::Nulo: poe(Valor()); break;
         case Acao::Zero: poe(Valor(int64_t{0})); break;
         case Acao::TextoN: poe(Valor("N")); break;
         case Acao::Var: poe(valorVar(ctx, it.regra.var)); break;
         case Acao::VarOuCopia:
-            poe(varZero(ctx, it.regra.var) ? origem.valor(linha, it.origem) : valorVar(ctx, it.regra.var));
+            if (varZero(ctx, it.regra.var))
+                daOrigem();
+            else
+                poe(valorVar(ctx, it.regra.var));
             break;
         case Acao::VarOuNulo: poe(varZero(ctx, it.regra.var) ? Valor() : valorVar(ctx, it.regra.var)); break;
         case Acao::VarOuNaoAtribui:
@@ -213,7 +237,10 @@ void Correspondencia::monta(const RecordSet& origem, size_t linha, const Context
         case Acao::AnulaPorVadem: {
             const bool vademPositivo =
                 vadem_ >= 0 && atribuido[static_cast<size_t>(vadem_)] && sinal(valores[static_cast<size_t>(vadem_)]) > 0;
-            poe(vademPositivo ? Valor(int64_t{0}) : origem.valor(linha, it.origem));
+            if (vademPositivo)
+                poe(Valor(int64_t{0}));
+            else
+                daOrigem();
             break;
         }
         case Acao::PkempDoItem: poe(traz ? traz(ctx.PKEMP_UG, ctx.FICHA_UG) : Valor()); break;

@@ -10,7 +10,9 @@
 // row (ANULA looks at VADEM) sees what earlier fields wrote.
 //
 // A source field and a destination field correspond when their names are
-// equal without regard to case; fields on one side only are not touched. The
+// equal without regard to case; other fields are not touched, except that a
+// destination field the source's rule gives a value of its own (a context
+// variable, NULL, 0, "N") gets it even when the source lacks that field. The
 // correspondence is computed once per source and destination pair.
 #include "data/RecordSet.h"
 #include "data/Valor.h"
@@ -107,7 +109,7 @@ public:
 
 private:
     struct Item {
-        int origem;   // source field
+        int origem;   // source field; -1 for a ruled field the source lacks
         int destino;  // destination field
         RegraCampo regra;
     };

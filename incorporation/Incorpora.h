@@ -8,15 +8,18 @@
 // progresso(n, total, 0) the run's overall bar (steps), progresso(i, linhas, 1)
 // the current step's rows; progresso(0, 0, barra) puts a bar at rest.
 #include "incorporation/Contexto.h"
+#include "incorporation/Fichas.h"
 #include "incorporation/Resumo.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kimb {
 class TDM;
+class TConjunto;
 class Interacao;
 class RecordSet;
 namespace bd {
@@ -57,6 +60,99 @@ public:
     // The summary of the current (or last) run.
     Resumo resumo;
 
+    // ---- before a run: the file, the entity, the allocation matching --------
+    // (Carga.cpp, Fichas.cpp)
+
+    // Window display: MEXER from the client record (cdscliente); returns the
+    // owner's name (CLNT1, UTF-8) for the caption of the expense lookup panel.
+    std::string preparaJanela();
+    // Entity type of the open database's own entity (1: the consolidated database).
+    int tipoEntidadeBase();
+
+    // The file loading for a chosen path (workstation or native form): the
+    // file's folder must be readable and the file must exist (each failure:
+    // its message, false); the path is remembered in vivirar.ini when that
+    // file exists and `lembra`; the file is loaded into the packet and the
+    // entity list (cdsLookEntidade) made from its TABEMPRESA rows. True when
+    // the checks passed ("Carregar &Arquivo" then enabled). A file the packet
+    // cannot read throws kimb::Erro after the checks passed; the packet and
+    // the entity list then keep what they held.
+    bool CARREGA_ENTIDADE(const std::string& caminho, bool lembra = true);
+    // The path last tested by the file loading.
+    const std::string& arquivo() const { return ARQUIVO_; }
+
+    // Target-entity resolution for the source entity named `nome` (WIN1252,
+    // as in the entity list): sets EMPRESA_UG from the file and EMPRESA from
+    // the consolidated database, found by code and name, by name, or by tax
+    // number (CGC); otherwise asks whether to create it and, on Yes, creates
+    // it with the next code. False when the person declines, when the entity
+    // is not in the file, or when the database refused the new entity.
+    bool ENTIDADE(const std::string& nome);
+
+    // "Carregar &Arquivo": the entity (message when `nome` is blank), its
+    // resolution, the matching sets, and the warning about red rows.
+    enum class ResultadoCarga {
+        SemEntidade, // no entity chosen: message shown
+        Recusada,    // ENTIDADE answered false
+        Pronta,      // matching sets built
+    };
+    ResultadoCarga carregaArquivo(const std::string& nome);
+
+    // Builds the four matching sets for EMPRESA / EMPRESA_UG: the target
+    // entity's allocations with the provenance earlier runs stored, then each
+    // source allocation of the file matched by provenance, by classification,
+    // or appended without a target. Rows of the target that nothing relates
+    // to are left out. After it the sets hold no deleted rows: a row's storage
+    // position is its place in the grid.
+    void montaFichas();
+    // The matching set of a class (in the data module).
+    RecordSet& fichas(ClasseFicha c);
+    // State of row `linha` of a class's set.
+    EstadoFicha estadoFicha(ClasseFicha c, size_t linha);
+
+    // The notice that some allocation still lacks a target (the window's
+    // lblInformativoFicha): set by the matching's walk and by a red row
+    // being shown; cleared by a new matching, by confirming or cancelling a
+    // relation. The run refuses to start while it is set.
+    bool avisoFicha = false;
+    // Source allocations of the related classes still without a target
+    // (class, storage position), computed from the sets themselves.
+    std::vector<std::pair<ClasseFicha, size_t>> fichasSemDestino();
+
+    // Manual relation. The candidates for row `linha` of a class (its target
+    // allocations of the same classification) are loaded into the class's
+    // lookup set (cdsLocalizaDesDis or cdsLocalizaRecDis); false, and nothing
+    // loaded, when the row already has a target.
+    bool abreLocaliza(ClasseFicha c, size_t linha);
+    TConjunto& conjuntoLocaliza(ClasseFicha c);
+    // "&Confirmar": asks; on Yes relates row `linha` to the lookup set's row
+    // `linhaLocaliza` and answers true.
+    bool confirmaRelacao(ClasseFicha c, size_t linha, size_t linhaLocaliza);
+    // Relates without asking (FICHA := ficha, RELACIONADO := "S"); hides the notice.
+    void relaciona(ClasseFicha c, size_t linha, int64_t ficha);
+    // "Cancela&r": hides the notice.
+    void cancelaRelacao() { avisoFicha = false; }
+    // The Delete key: the row loses its target (RELACIONADO unchanged).
+    void removeRelacao(ClasseFicha c, size_t linha);
+
+    // "Gravar": the relations of the budget-expense, budget-revenue and
+    // extra-revenue sets written to the target's allocations, in one unit of
+    // work: an allocation the target has gets the provenance (FICHA_UG,
+    // EMPRESA_UG); a number it lacks becomes a new allocation. A row the
+    // database refuses is reported and the others are saved.
+    void Gravar();
+    // One class of it inside the caller's step (the run's allocation steps
+    // write the same way).
+    void gravaFichas(Etapa& e, ClasseFicha c);
+    // Empties the matching sets and closes the database allocation sets.
+    void fechaFichas();
+
+    // "&Incorporar" and "Desincorporar" of the window (and quorvel-cli): the
+    // run and the disincorporation of the loaded file for the period
+    // ctx.DATAINICIAL to ctx.DATAFINAL, which the caller sets first.
+    void BtnIncorpClick();
+    void BtnDesincorpClick();
+
     // Reports a row the database refused: the error translation shows it to
     // the person; the refusal is also kept for the run's record.
     void relataRecusa(const std::string& etapa, const bd::ErroBanco& e);
@@ -77,6 +173,7 @@ public:
 private:
     TDM& dm_;
     Interacao& io_;
+    std::string ARQUIVO_;
     std::vector<std::string> recusas_;
     struct CachePkemp;
     std::unique_ptr<CachePkemp> cachePkemp_;

@@ -4,11 +4,15 @@
 //   quorvel-cli [--ini PASTA | --base CAMINHO] corrigir [--ate-mes MM]
 //   quorvel-cli [--ini PASTA | --base CAMINHO] gerar-xml --ate-mes MM --pasta PASTA
 //   quorvel-cli ler-xml --arquivo ARQUIVO
+//   quorvel-cli [--ini PASTA | --base CAMINHO] relacionar --arquivo F --entidade E
+//               [--relacao R.csv] [--criar-entidade] [--gravar]
 //
 // The database is found as the program finds it (Kimb.ini of the program
 // folder, or of --ini PASTA), or given with --base (a file or host:path).
 // Exit status: 0 done; 1 failure; 2 refused (the check found problems, or
-// the run was cancelled); 64 wrong usage.
+// the run was cancelled; relacionar: some allocation still has no target, or
+// the target entity is missing and --criar-entidade was not given); 64 wrong
+// usage.
 #include "common/Erro.h"
 #include "common/Interacao.h"
 #include "common/Texto.h"
@@ -17,12 +21,17 @@
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
 #include "export/Inconsistencia.h"
+#include "incorporation/Carga.h"
+#include "incorporation/Incorpora.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <iostream>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -46,9 +55,10 @@ public:
     }
     bool pergunta(const std::string& titulo, const std::string& texto) override {
         limpaLinha();
-        std::cout << titulo << ": " << linhas(texto) << " (resposta: Não)\n";
-        return false;
+        std::cerr << titulo << ": " << linhas(texto) << (resposta ? " (resposta: Sim)\n" : " (resposta: Não)\n");
+        return resposta;
     }
+    bool resposta = false; // the answer to every question
     void mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) override {
         limpaLinha();
         (tipo == TipoMensagem::Erro ? std::cerr : std::cout) << titulo << ": " << linhas(texto) << '\n';
@@ -76,7 +86,9 @@ int uso() {
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] verificar [--ate-mes MM]\n"
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] corrigir [--ate-mes MM]\n"
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] gerar-xml --ate-mes MM --pasta PASTA\n"
-                 "  quorvel-cli ler-xml --arquivo ARQUIVO\n";
+                 "  quorvel-cli ler-xml --arquivo ARQUIVO\n"
+                 "  quorvel-cli [--ini PASTA | --base CAMINHO] relacionar --arquivo F --entidade E\n"
+                 "              [--relacao R.csv] [--criar-entidade] [--gravar]\n";
     return 64;
 }
 
@@ -116,14 +128,192 @@ int lerXml(const std::string& arquivo) {
     return 0;
 }
 
+// ---------------------------------------------------------------- relacionar
+
+using incorp::ClasseFicha;
+
+const char* nomeClasse(ClasseFicha c) {
+    switch (c) {
+    case ClasseFicha::DespesaOR: return "despesa";
+    case ClasseFicha::ReceitaOR: return "receita";
+    case ClasseFicha::ReceitaEX: return "receita-extra";
+    case ClasseFicha::DespesaEX: break;
+    }
+    return "despesa-extra";
+}
+
+bool classeDeNome(const std::string& nome, ClasseFicha& c) {
+    for (ClasseFicha k : incorp::kClassesRelacionadas)
+        if (nome == nomeClasse(k)) {
+            c = k;
+            return true;
+        }
+    return false;
+}
+
+bool inteiro(const std::string& t, int64_t& v) {
+    if (t.empty()) return false;
+    char* fim = nullptr;
+    long long x = std::strtoll(t.c_str(), &fim, 10);
+    if (!fim || *fim) return false;
+    v = x;
+    return true;
+}
+
+std::vector<std::string> campos(const std::string& linha) {
+    std::vector<std::string> r;
+    std::stringstream ss(linha);
+    std::string c;
+    while (std::getline(ss, c, ';')) r.push_back(aparar(c));
+    if (!linha.empty() && linha.back() == ';') r.emplace_back();
+    return r;
+}
+
+std::string csv(const std::string& t) {
+    if (t.find_first_of(";\"\n\r") == std::string::npos) return t;
+    std::string r = "\"";
+    for (char ch : t) {
+        if (ch == '"') r += '"';
+        r += ch;
+    }
+    return r + "\"";
+}
+
+// Upper case of a WIN1252 text, accented letters included.
+std::string maiusculas(std::string t) {
+    for (char& ch : t) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) ch = static_cast<char>(u - 0x20);
+    }
+    return t;
+}
+
+// The source entity of the file named by its code or its name.
+std::string entidadeDoArquivo(TDM& dm, const std::string& e) {
+    const RecordSet& lista = dm.cdsLookEntidade;
+    const int cEmp = lista.campo("EMPRESA"), cNome = lista.campo("NOME");
+    int64_t codigo = 0;
+    if (inteiro(aparar(e), codigo))
+        for (size_t i = 0; i < lista.linhasArmazenadas(); ++i)
+            if (lista.valor(i, cEmp).comoInteiro() == codigo) return lista.valor(i, cNome).comoTexto();
+    const std::string procurado = maiusculas(aparar(utf8ParaWin1252(e)));
+    for (size_t i = 0; i < lista.linhasArmazenadas(); ++i)
+        if (maiusculas(aparar(lista.valor(i, cNome).comoTexto())) == procurado) return lista.valor(i, cNome).comoTexto();
+    throw Erro("Entidade " + e + " não encontrada no arquivo.");
+}
+
+// Applies the relations of a file "classe;ficha_origem;ficha_destino" (an
+// empty destination takes the relation away). Throws kimb::Erro naming the
+// line of a relation it cannot apply.
+void aplicaRelacoes(incorp::Incorporacao& inc, const std::string& arquivo) {
+    std::ifstream f(caminhoNativo(arquivo));
+    if (!f) throw Erro("Arquivo de relações não encontrado: " + arquivo);
+    std::string linha;
+    int n = 0;
+    while (std::getline(f, linha)) {
+        ++n;
+        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+        if (aparar(linha).empty()) continue;
+        const auto c = campos(linha);
+        ClasseFicha classe = ClasseFicha::DespesaOR;
+        const bool ehClasse = !c.empty() && classeDeNome(c[0], classe);
+        if (!ehClasse && n == 1) continue; // header
+        const std::string onde = arquivo + ", linha " + std::to_string(n) + ": ";
+        int64_t origem = 0, destino = 0;
+        if (!ehClasse || c.size() < 3 || !inteiro(c[1], origem) || (!c[2].empty() && !inteiro(c[2], destino)))
+            throw Erro(onde + "use classe;ficha_origem;ficha_destino (classe despesa, receita ou receita-extra).");
+        RecordSet& m = inc.fichas(classe);
+        const int fUg = m.campo("FICHA_UG");
+        size_t achada = static_cast<size_t>(-1);
+        for (size_t i = 0; i < m.linhasArmazenadas() && achada == static_cast<size_t>(-1); ++i)
+            if (m.valor(i, fUg).comoInteiro() == origem && !m.valor(i, fUg).nulo()) achada = i;
+        if (achada == static_cast<size_t>(-1))
+            throw Erro(onde + "a ficha " + c[1] + " (" + c[0] + ") não está entre as fichas da entidade no arquivo.");
+        if (c[2].empty())
+            inc.removeRelacao(classe, achada);
+        else
+            inc.relaciona(classe, achada, destino);
+    }
+}
+
+// The matching as CSV: every source allocation of the related classes.
+void imprimeRelacoes(incorp::Incorporacao& inc) {
+    static const char* const classificacao[] = {"PODER",    "ORGAO",     "UNIDADE",  "FUNCAO",     "SUBFUNCAO", "PROGRAMA",
+                                                "PROJATIV", "ACAO",      "CATEGORIA", "GRUPO",     "MODALIDADE", "ELEMENTO",
+                                                "DESDOBRO", "CODRE",     "FONGRUPO", "FONCODIGO",  "VINGRUPO",  "VINCODIGO"};
+    std::cout << "classe;ficha_origem;ficha_destino;estado";
+    for (const char* c : classificacao) {
+        std::string t = c;
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::cout << ';' << t;
+    }
+    std::cout << ";nome\n";
+    for (ClasseFicha c : incorp::kClassesRelacionadas) {
+        const RecordSet& m = inc.fichas(c);
+        const int nome = m.indiceCampo(incorp::ehDespesa(c) ? "NOME" : "NOMRE");
+        for (size_t i = 0; i < m.linhasArmazenadas(); ++i) {
+            const incorp::EstadoFicha e = inc.estadoFicha(c, i);
+            std::cout << nomeClasse(c) << ';' << m.valor(i, m.campo("FICHA_UG")).comoTexto() << ';'
+                      << m.valor(i, m.campo("FICHA")).comoTexto() << ';'
+                      << (e == incorp::EstadoFicha::SemDestino ? "sem"
+                          : e == incorp::EstadoFicha::Manual   ? "manual"
+                                                               : "automatica");
+            for (const char* f : classificacao) {
+                const int k = m.indiceCampo(f);
+                std::cout << ';' << (k < 0 ? std::string() : csv(win1252ParaUtf8(m.valor(i, k).comoTexto())));
+            }
+            std::cout << ';' << (nome < 0 ? std::string() : csv(win1252ParaUtf8(aparar(m.valor(i, nome).comoTexto()))))
+                      << '\n';
+        }
+    }
+}
+
+int relacionar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op, const std::set<std::string>& flags) {
+    if (!op.count("--arquivo") || !op.count("--entidade")) return uso();
+    const std::string arquivo = op["--arquivo"];
+    if (!incorp::arquivoIncorporacaoValido(arquivo)) {
+        ui.mensagem(TipoMensagem::Erro, "ATENÇÃO", incorp::mensagemArquivoInvalido());
+        return 1;
+    }
+    incorp::Incorporacao inc(dm, ui);
+    inc.preparaJanela();
+    if (inc.tipoEntidadeBase() != 1) {
+        std::cerr << "Erro: a incorporação é feita na base da Prefeitura (entidade do tipo 1).\n";
+        return 1;
+    }
+    // A file given here does not replace the path the window remembers.
+    if (!inc.CARREGA_ENTIDADE(arquivo, false)) return 1;
+    const std::string nome = entidadeDoArquivo(dm, op["--entidade"]);
+    ui.resposta = flags.count("--criar-entidade") > 0;
+    if (!inc.ENTIDADE(nome)) {
+        std::cerr << "Entidade de destino não encontrada na base da Prefeitura (use --criar-entidade para criá-la).\n";
+        return 2;
+    }
+    inc.montaFichas();
+    if (op.count("--relacao")) aplicaRelacoes(inc, op["--relacao"]);
+    if (flags.count("--gravar")) {
+        inc.Gravar();
+        if (!inc.recusas().empty()) return 1;
+    }
+    imprimeRelacoes(inc);
+    const auto sem = inc.fichasSemDestino();
+    for (const auto& [c, i] : sem)
+        std::cerr << "Sem ficha de destino: " << nomeClasse(c) << ' '
+                  << inc.fichas(c).valor(i, inc.fichas(c).campo("FICHA_UG")).comoTexto() << '\n';
+    return sem.empty() ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> op;
+    std::set<std::string> flags;
     std::string comando;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--", 0) == 0) {
+        if (a == "--criar-entidade" || a == "--gravar") {
+            flags.insert(a);
+        } else if (a.rfind("--", 0) == 0) {
             if (i + 1 >= argc) return uso();
             op[a] = argv[++i];
         } else if (comando.empty()) {
@@ -133,7 +323,10 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [k, v] : op)
-        if (k != "--ini" && k != "--base" && k != "--ate-mes" && k != "--pasta" && k != "--arquivo") return uso();
+        if (k != "--ini" && k != "--base" && k != "--ate-mes" && k != "--pasta" && k != "--arquivo" && k != "--entidade" &&
+            k != "--relacao")
+            return uso();
+    if (!flags.empty() && comando != "relacionar") return uso();
     if (comando.empty()) return uso();
 
     InteracaoTerminal ui;
@@ -142,8 +335,9 @@ int main(int argc, char** argv) {
             if (!op.count("--arquivo")) return uso();
             return lerXml(op["--arquivo"]);
         }
-        if (comando != "verificar" && comando != "corrigir" && comando != "gerar-xml") return uso();
-        int mes = mesDe(op, comando == "gerar-xml");
+        if (comando != "verificar" && comando != "corrigir" && comando != "gerar-xml" && comando != "relacionar") return uso();
+        if (comando == "relacionar" && (!op.count("--arquivo") || !op.count("--entidade"))) return uso();
+        int mes = comando == "relacionar" ? 12 : mesDe(op, comando == "gerar-xml");
 
         if (op.count("--ini")) {
             std::string pasta = op["--ini"];
@@ -157,6 +351,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!KORVEN_OK(dm, true)) return 2;
+        if (comando == "relacionar") return relacionar(dm, ui, op, flags);
 
         if (comando == "verificar") return imprimeVerificacao(exporta::verifica_inconsistencia(dm, mes));
         if (comando == "corrigir") {

@@ -4,6 +4,7 @@
 #include "common/versao.h"
 #include "dm/BaseDados.h"
 #include "export/janelas/UGeraArquivo.h"
+#include "incorporation/janelas/UIncorpora.h"
 #include "ui/InteracaoQt.h"
 
 #include <QCloseEvent>
@@ -163,15 +164,8 @@ TFrmPrincipal::TFrmPrincipal(TDM& dm, QWidget* pai)
     connect(SbIncorpora, &QPushButton::clicked, this, &TFrmPrincipal::SbIncorporaClick);
     connect(BtnFechar, &QPushButton::clicked, this, &TFrmPrincipal::BtnFecharClick);
 
-    auto vazia = [](const QString& nome) {
-        return [nome](QWidget* pai) {
-            auto* w = new QWidget(pai);
-            w->setObjectName(nome);
-            return w;
-        };
-    };
     criaGeraArquivo = [&dm](QWidget* pai) -> QWidget* { return new TFrmGeraArquivo(pai, dm); };
-    criaIncorpora = vazia("FrmIncorpora");
+    criaIncorpora = [&dm](QWidget* pai) -> QWidget* { return new TFrmIncorpora(dm, pai); };
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(800, 600);
 }
