@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -280,4 +283,26 @@ TEST_F(JanelaIncorpora, RelacaoRemocaoEGravar) {
     w->BtnCancelReceita->click();
     EXPECT_FALSE(w->pnlLocalizaRecDis->isVisible());
     EXPECT_EQ(w->inc().estadoFicha(ClasseFicha::ReceitaOR, static_cast<size_t>(receita)), EstadoFicha::SemDestino);
+}
+
+// The picture for the documentation, taken on a real X server (Xvfb):
+// disabled by default; run with --gtest_also_run_disabled_tests,
+// QT_QPA_PLATFORM=xcb and DISPLAY set. It grabs the whole screen.
+TEST_F(JanelaIncorpora, DISABLED_Foto) {
+    abre();
+    w->setGeometry(0, 0, 1280, 800);
+    carregaCamara();
+    const ClasseFicha d = ClasseFicha::DespesaOR;
+    w->inc().relaciona(d, static_cast<size_t>(linha(d, 3)), 24);
+    w->inc().relaciona(d, static_cast<size_t>(linha(d, 12)), 33);
+    w->gDesDis->viewport()->update();
+    w->gCellClick(d, linha(d, 9));
+    w->gLocalizaDesDis->setFocus();
+    w->LblStatus->setText("...");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 800) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPixmap tela = QGuiApplication::primaryScreen()->grabWindow(0);
+    ASSERT_FALSE(tela.isNull());
+    EXPECT_TRUE(tela.save(QString::fromStdString(pastaFontes()) + "/docs/janela-incorporacao.png"));
 }

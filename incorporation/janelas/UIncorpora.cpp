@@ -74,6 +74,12 @@ QTableView* novaGrade(QWidget* pai, const QString& nome, bool titulos) {
     return g;
 }
 
+// Columns as wide as their contents, with room for the painter's margins.
+void ajustaColunas(QTableView* g) {
+    g->resizeColumnsToContents();
+    for (int c = 0; c < g->model()->columnCount(); ++c) g->setColumnWidth(c, g->columnWidth(c) + 14);
+}
+
 std::vector<ColunaGrade> colunasDe(std::initializer_list<const char*> campos) {
     std::vector<ColunaGrade> r;
     for (const char* c : campos) r.push_back({QString(c), c, false});
@@ -333,7 +339,8 @@ void TFrmIncorpora::montaGrades() {
             QWidget* p = painel(aba, kTituloLocaliza, paineis[k], corpo);
             *ponteirosPainel[k] = p;
             *titulos[k] = p->findChild<QLabel*>(QString("tit") + paineis[k]);
-            p->setMinimumHeight(170);
+            p->setMinimumHeight(140);
+            p->setMaximumHeight(200);
             p->setVisible(false);
             la->addWidget(p);
             connect(ok, &QPushButton::clicked, this, [this, c] { BtnConfirmarClick(c); });
@@ -506,7 +513,7 @@ void TFrmIncorpora::recarregaGrades() {
         modelos_[static_cast<size_t>(indiceClasse(c))]->recarrega();
         QTableView* g = grade(c);
         if (g->model()->rowCount() > 0) g->selectRow(0);
-        g->resizeColumnsToContents();
+        ajustaColunas(g);
     }
 }
 
@@ -539,7 +546,7 @@ void TFrmIncorpora::gCellClick(ClasseFicha c, int linha) {
         if (ModeloConjunto* m = modelosLocaliza_[static_cast<size_t>(indiceClasse(o))]) m->recarrega();
     QTableView* gl = gradeLocaliza(c);
     if (gl->model()->rowCount() > 0) gl->selectRow(0);
-    gl->resizeColumnsToContents();
+    ajustaColunas(gl);
     p->setVisible(true);
     grade(c)->setEnabled(false);
 }
