@@ -23,11 +23,6 @@
 
 namespace kimb {
 
-void CaixaMes::focusOutEvent(QFocusEvent* e) {
-    QComboBox::focusOutEvent(e);
-    emit saiu();
-}
-
 TFrmGeraArquivo::TFrmGeraArquivo(QWidget* pai, TDM& dm) : QWidget(pai), dm_(&dm) {
     setObjectName("FrmGeraArquivo");
     PnTitulo = new QLabel("  GERADOR DE ARQUIVO PARA INCORPORAÇÃO DE ENTIDADE", this);
@@ -184,13 +179,7 @@ void TFrmGeraArquivo::status(const std::string& texto) {
 }
 
 void TFrmGeraArquivo::progresso(long atual, long total, int barra) {
-    QProgressBar* b = barra == 0 ? ProgressoGeral : Progresso;
-    if (total <= 0) {
-        b->setValue(0);
-    } else {
-        if (b->maximum() != total) b->setRange(0, static_cast<int>(total));
-        b->setValue(static_cast<int>(atual));
-    }
+    mostraProgresso(barra == 0 ? ProgressoGeral : Progresso, atual, total);
     // The run reports progress a few times a second at most: enough for the
     // bars to repaint and for a click on "Cancelar" to be taken in.
     QApplication::processEvents();

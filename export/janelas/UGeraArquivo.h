@@ -2,6 +2,7 @@
 // Export window: the last month to carry, the folder of the file, the
 // consistency report, and the run with its two progress bars.
 #include "common/Interacao.h"
+#include "ui/Controles.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -17,15 +18,7 @@ class PainelErro;
 class TDM;
 
 // The month box: loses the focus -> the check runs again.
-class CaixaMes : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-signals:
-    void saiu();
-protected:
-    void focusOutEvent(QFocusEvent* e) override;
-};
+using CaixaMes = ListaComSaida;
 
 
 class TFrmGeraArquivo : public QWidget, public Interacao {

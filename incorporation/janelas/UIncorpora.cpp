@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,11 +26,6 @@
 namespace kimb {
 
 using incorp::ClasseFicha;
-
-void ListaComSaida::focusOutEvent(QFocusEvent* e) {
-    QComboBox::focusOutEvent(e);
-    emit saiu();
-}
 
 namespace {
 
@@ -592,38 +586,25 @@ void TFrmIncorpora::periodoParaContexto() {
     inc_->ctx.DATAFINAL = deQDate(DATAFINAL->date());
 }
 
-void TFrmIncorpora::BtnIncorpClick() {
+void TFrmIncorpora::rodaComEntradasDesligadas(void (incorp::Incorporacao::*rotina)()) {
     DESABILITA_COMPONENTES();
     try {
         periodoParaContexto();
-        inc_->BtnIncorpClick();
+        ((*inc_).*rotina)();
     } catch (const std::exception& e) {
         mensagem(TipoMensagem::Erro, "Erro", e.what());
     }
     HABILITA_COMPONENTES();
 }
 
-void TFrmIncorpora::BtnDesincorpClick() {
-    DESABILITA_COMPONENTES();
-    try {
-        periodoParaContexto();
-        inc_->BtnDesincorpClick();
-    } catch (const std::exception& e) {
-        mensagem(TipoMensagem::Erro, "Erro", e.what());
-    }
-    HABILITA_COMPONENTES();
-}
+void TFrmIncorpora::BtnIncorpClick() { rodaComEntradasDesligadas(&incorp::Incorporacao::BtnIncorpClick); }
 
-void TFrmIncorpora::DESABILITA_COMPONENTES() {
+void TFrmIncorpora::BtnDesincorpClick() { rodaComEntradasDesligadas(&incorp::Incorporacao::BtnDesincorpClick); }
+
+void TFrmIncorpora::habilitaComponentes(bool sim) {
     for (QWidget* w : std::initializer_list<QWidget*>{pnlCaminho, pnlPeriodo, pnlEntidade, BtnCarregarArquivos, BtnIncorp,
                                                       BtnDesincorp})
-        w->setEnabled(false);
-}
-
-void TFrmIncorpora::HABILITA_COMPONENTES() {
-    for (QWidget* w : std::initializer_list<QWidget*>{pnlCaminho, pnlPeriodo, pnlEntidade, BtnCarregarArquivos, BtnIncorp,
-                                                      BtnDesincorp})
-        w->setEnabled(true);
+        w->setEnabled(sim);
 }
 
 bool TFrmIncorpora::eventFilter(QObject* o, QEvent* e) {
@@ -660,13 +641,7 @@ void TFrmIncorpora::status(const std::string& texto) {
 }
 
 void TFrmIncorpora::progresso(long atual, long total, int barra) {
-    QProgressBar* b = barra == 0 ? ProgressoGeral : Progresso;
-    if (total <= 0) {
-        b->setValue(0);
-    } else {
-        if (b->maximum() != total) b->setRange(0, static_cast<int>(total));
-        b->setValue(static_cast<int>(atual));
-    }
+    mostraProgresso(barra == 0 ? ProgressoGeral : Progresso, atual, total);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -7,6 +7,7 @@
 // this window.
 #include "common/Interacao.h"
 #include "incorporation/Fichas.h"
+#include "ui/Controles.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -30,17 +31,6 @@ class PintorFichas;
 namespace incorp {
 class Incorporacao;
 }
-
-// A drop-down list that says when it loses the focus ("OnExit").
-class ListaComSaida : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-signals:
-    void saiu();
-protected:
-    void focusOutEvent(QFocusEvent* e) override;
-};
 
 class TFrmIncorpora : public QWidget, public Interacao {
     Q_OBJECT
@@ -109,8 +99,8 @@ public:
     void BtnGravarClick();
     void BtnIncorpClick();
     void BtnDesincorpClick();
-    void DESABILITA_COMPONENTES();
-    void HABILITA_COMPONENTES();
+    void DESABILITA_COMPONENTES() { habilitaComponentes(false); }
+    void HABILITA_COMPONENTES() { habilitaComponentes(true); }
 
     QTableView* grade(incorp::ClasseFicha c) const;
     QWidget* painelLocaliza(incorp::ClasseFicha c) const; // null for the extra-expense tab
@@ -132,6 +122,10 @@ private:
     void recarregaGrades();
     void mostraAviso();
     void periodoParaContexto();
+    // "&Incorporar" and "Desincorporar": the inputs off while the engine runs.
+    void rodaComEntradasDesligadas(void (incorp::Incorporacao::*rotina)());
+    // The path, period and entity panels, "Carregar &Arquivo", "&Incorporar" and "Desincorporar".
+    void habilitaComponentes(bool sim);
     int indiceClasse(incorp::ClasseFicha c) const { return static_cast<int>(c); }
 
     TDM& dm_;
