@@ -94,13 +94,8 @@ bool pastaLegivel(const std::string& pasta) {
 std::string Incorporacao::preparaJanela() {
     TConjunto& cli = dm_.cdscliente;
     cli.garanteAberto();
-    std::string clnt1;
-    if (!cli.vazio()) {
-        const Valor mexer = cli.valor(0, cli.campo("MEXER"));
-        ctx.MEXER = static_cast<int>(mexer.comoInteiro());
-        clnt1 = win1252ParaUtf8(cli.valor(0, cli.campo("CLNT1")).comoTexto());
-    }
-    return clnt1;
+    if (!cli.vazio()) ctx.MEXER = static_cast<int>(cli.valor(0, cli.campo("MEXER")).comoInteiro());
+    return win1252ParaUtf8(dm_.Conexao.valor("SELECT CLNT1 FROM CADCLI").comoTexto());
 }
 
 int Incorporacao::tipoEntidadeBase() {
@@ -199,13 +194,14 @@ bool Incorporacao::ENTIDADE(const std::string& nome) {
     return true;
 }
 
-Incorporacao::ResultadoCarga Incorporacao::carregaArquivo(const std::string& nome) {
+Incorporacao::ResultadoCarga Incorporacao::carregaArquivo(const std::string& nome, const std::function<void()>& montadas) {
     if (aparar(nome).empty()) {
         io_.mensagem(TipoMensagem::Erro, "Entidade Incorporada", "Informe a Entidade a ser Incorporada!");
         return ResultadoCarga::SemEntidade;
     }
     if (!ENTIDADE(nome)) return ResultadoCarga::Recusada;
     montaFichas();
+    if (montadas) montadas();
     if (avisoFicha)
         io_.mensagem(TipoMensagem::Aviso, "Fichas",
                      "As Linhas em vermelho precisam ter suas fichas informadas porque não foi encontrada nenhuma ficha "

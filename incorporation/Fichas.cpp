@@ -83,6 +83,7 @@ TConjunto& Incorporacao::conjuntoLocaliza(ClasseFicha c) {
 
 EstadoFicha Incorporacao::estadoFicha(ClasseFicha c, size_t linha) {
     const RecordSet& m = fichas(c);
+    if (linha >= m.linhasArmazenadas()) return EstadoFicha::Automatica;
     if (vazioAparado(m.valor(linha, m.campo("FICHA")))) return EstadoFicha::SemDestino;
     const std::string rel = aparar(m.valor(linha, m.campo("RELACIONADO")).comoTexto());
     return !rel.empty() && rel != "N" ? EstadoFicha::Manual : EstadoFicha::Automatica;
@@ -132,7 +133,8 @@ void Incorporacao::montaFichas() {
             return d;
         }(), false);
         std::vector<Valor> valores(chave.size());
-        io_.progresso(0, static_cast<long>(origem.size()), 1);
+        const long total = static_cast<long>(origem.size());
+        io_.progresso(0, total, 1);
         long feitas = 0;
         for (size_t i : origem) {
             // Related in an earlier run or save.
@@ -152,7 +154,7 @@ void Incorporacao::montaFichas() {
                 ctx.FICHA_UG = arquivo.valor(i, aFicha).comoTexto();
                 copiaParaConjunto(copia, arquivo, i, ctx, m);
             }
-            io_.progresso(++feitas, static_cast<long>(origem.size()), 1);
+            if (++feitas % 256 == 0 || feitas == total) io_.progresso(feitas, total, 1);
         }
         // The target's allocations that no source allocation relates to go;
         // a source allocation without a target raises the notice.

@@ -12,6 +12,7 @@
 #include "incorporation/Resumo.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,13 +91,14 @@ public:
     bool ENTIDADE(const std::string& nome);
 
     // "Carregar &Arquivo": the entity (message when `nome` is blank), its
-    // resolution, the matching sets, and the warning about red rows.
+    // resolution, the matching sets, `montadas` (the window refreshes its
+    // grids there), and the warning about red rows.
     enum class ResultadoCarga {
         SemEntidade, // no entity chosen: message shown
         Recusada,    // ENTIDADE answered false
         Pronta,      // matching sets built
     };
-    ResultadoCarga carregaArquivo(const std::string& nome);
+    ResultadoCarga carregaArquivo(const std::string& nome, const std::function<void()>& montadas = {});
 
     // Builds the four matching sets for EMPRESA / EMPRESA_UG: the target
     // entity's allocations with the provenance earlier runs stored, then each
@@ -107,7 +109,8 @@ public:
     void montaFichas();
     // The matching set of a class (in the data module).
     RecordSet& fichas(ClasseFicha c);
-    // State of row `linha` of a class's set.
+    // State of row `linha` of a class's set (a row past the end reads as
+    // related automatically).
     EstadoFicha estadoFicha(ClasseFicha c, size_t linha);
 
     // The notice that some allocation still lacks a target (the window's

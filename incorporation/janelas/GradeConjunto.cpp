@@ -49,10 +49,17 @@ QVariant ModeloConjunto::headerData(int secao, Qt::Orientation o, int papel) con
     return {};
 }
 
-void ModeloConjunto::recarrega() {
+void ModeloConjunto::suspende() {
+    if (suspenso_) return;
     beginResetModel();
+    suspenso_ = true;
+}
+
+void ModeloConjunto::recarrega() {
+    if (!suspenso_) beginResetModel();
     resolveCampos();
     endResetModel();
+    suspenso_ = false;
 }
 
 void ModeloConjunto::linhaMudou(int linha) {

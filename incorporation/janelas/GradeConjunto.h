@@ -32,6 +32,8 @@ public:
     QVariant headerData(int secao, Qt::Orientation o, int papel) const override;
 
     const std::vector<ColunaGrade>& colunas() const { return colunas_; }
+    // The set is about to be rebuilt: the grid asks nothing until recarrega().
+    void suspende();
     // The set changed (a new load, a new lookup).
     void recarrega();
     // Row `linha` changed.
@@ -41,6 +43,7 @@ private:
     const RecordSet& rs_;
     std::vector<ColunaGrade> colunas_;
     std::vector<int> campos_;
+    bool suspenso_ = false;
     void resolveCampos();
 };
 

@@ -475,9 +475,11 @@ void TFrmIncorpora::BtnCarregarArquivosClick() {
             grade(c)->setEnabled(true);
         }
     incorp::Incorporacao::ResultadoCarga r = incorp::Incorporacao::ResultadoCarga::Recusada;
+    // The grids wait while their sets are rebuilt; the warning about red rows
+    // comes with them filled.
+    for (ModeloConjunto* m : modelos_) m->suspende();
     try {
-        // The warning about red rows is shown with the grids already filled.
-        r = inc_->carregaArquivo(nome);
+        r = inc_->carregaArquivo(nome, [this] { recarregaGrades(); });
     } catch (const std::exception& e) {
         mensagem(TipoMensagem::Erro, "Erro", e.what());
     }
@@ -528,16 +530,17 @@ void TFrmIncorpora::gCellClick(ClasseFicha c, int linha) {
     QWidget* p = painelLocaliza(c);
     if (!p) return;
     bool aberto = false;
+    for (ModeloConjunto* m : modelosLocaliza_)
+        if (m) m->suspende();
     try {
         aberto = inc_->abreLocaliza(c, static_cast<size_t>(linha));
     } catch (const std::exception& e) {
         mensagem(TipoMensagem::Erro, "Erro", e.what());
     }
+    for (ModeloConjunto* m : modelosLocaliza_)
+        if (m) m->recarrega();
     if (!aberto) return;
     linhaRelacao_[static_cast<size_t>(indiceClasse(c))] = linha;
-    // Both revenue tabs show the one revenue lookup set.
-    for (ClasseFicha o : incorp::kClassesFicha)
-        if (ModeloConjunto* m = modelosLocaliza_[static_cast<size_t>(indiceClasse(o))]) m->recarrega();
     QTableView* gl = gradeLocaliza(c);
     if (gl->model()->rowCount() > 0) gl->selectRow(0);
     ajustaColunas(gl);
