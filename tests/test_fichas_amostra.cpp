@@ -190,6 +190,22 @@ TEST_F(Fichas, EntidadeDeDestino) {
     }
 }
 
+TEST_F(Fichas, EntidadeComApostrofoCarregaResolveECorresponde) {
+    // The Council renamed in both databases; the file written anew.
+    const std::string nome = w("SAÚDE D'OESTE");
+    carrega();
+    poe(emp(), linhaArquivo(1), "NOME", nome);
+    const std::string arquivo = pasta + "INCORP_DETALHADA.XML";
+    troca::salvaPacote(inc->pacote(), arquivo);
+    dm->Conexao.executa("UPDATE TABEMPRESA SET NOME = ? WHERE EMPRESA = 2", {nome});
+    ASSERT_TRUE(inc->CARREGA_ENTIDADE(arquivo));
+    EXPECT_EQ(dm->cdsLookEntidade.valor(0, 1).comoTexto(), nome);
+    ASSERT_EQ(inc->carregaArquivo(nome), Incorporacao::ResultadoCarga::Pronta);
+    EXPECT_EQ(inc->ctx.EMPRESA, "2");
+    EXPECT_EQ(inc->fichas(ClasseFicha::DespesaOR).linhas(), 16u);
+    EXPECT_EQ(inc->fichasSemDestino().size(), 5u);
+}
+
 TEST_F(Fichas, CorrespondenciaDaAmostra) {
     // The target allocation 24 was related to source allocation 3 in an
     // earlier run; its classification changed since.
@@ -232,6 +248,9 @@ TEST_F(Fichas, CorrespondenciaDaAmostra) {
     EXPECT_EQ(inc->fichas(ClasseFicha::ReceitaEX).linhas(), 4u);
     EXPECT_EQ(inc->fichas(ClasseFicha::DespesaEX).linhas(), 0u);
     EXPECT_EQ(inc->fichasSemDestino().size(), 4u);
+    // The target's allocations without a twin (27, 30, 33, 36) are not listed.
+    for (size_t i = 0; i < inc->fichas(ClasseFicha::DespesaOR).linhasArmazenadas(); ++i)
+        for (int alvo : {27, 30, 33, 36}) EXPECT_NE(campo(ClasseFicha::DespesaOR, i, "FICHA").comoInteiro(), alvo);
     // The expense rows show the file's description; extra revenue too.
     EXPECT_EQ(win1252ParaUtf8(campo(ClasseFicha::DespesaOR, porOrigem(ClasseFicha::DespesaOR, 1), "NOME").comoTexto()),
               "CÂMARA MUNICIPAL");
