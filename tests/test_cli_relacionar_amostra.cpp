@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Saida {
+struct SaidaCli {
     int rc = -1;
     std::string saida, erros;
     std::vector<std::string> linhas() const {
@@ -30,10 +30,10 @@ struct Saida {
     }
 };
 
-Saida roda(const std::string& args) {
+SaidaCli rodaCli(const std::string& args) {
     const std::string erros = pastaTemporaria() + "/cli_relacionar_erros.txt";
     const std::string cmd = std::string(QUORVEL_BINARY_DIR) + "/tools/quorvel-cli " + args + " 2>" + erros;
-    Saida s;
+    SaidaCli s;
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 4096> buf;
     size_t n;
@@ -66,7 +66,7 @@ int64_t numero(const std::string& banco, const std::string& sql) {
 } // namespace
 
 TEST(CliRelacionar, ListaCadaFichaDeOrigemESaiCom2EnquantoFaltaDestino) {
-    Saida s = roda(base("lista") + "relacionar" + arquivo() + "--entidade 1");
+    SaidaCli s = rodaCli(base("lista") + "relacionar" + arquivo() + "--entidade 1");
     EXPECT_EQ(s.rc, 2) << s.erros;
     const auto l = s.linhas();
     ASSERT_EQ(l.size(), 1u + 16u + 1u + 4u) << s.saida;
@@ -84,17 +84,17 @@ TEST(CliRelacionar, ArquivoDeRelacoesEGravar) {
     const std::string r = relacoes("gravar", "classe;ficha_origem;ficha_destino\r\ndespesa;3;24\r\ndespesa;6;27\r\n"
                                              "despesa;9;30\r\ndespesa;12;33\r\ndespesa;15;9100\r\n");
     // Without --gravar nothing is written.
-    Saida s = roda(" --base " + banco + " relacionar" + arquivo() + "--entidade 'CÂMARA MUNICIPAL DE RIBEIRÃO CLARO DO SUL' --relacao " + r);
+    SaidaCli s = rodaCli(" --base " + banco + " relacionar" + arquivo() + "--entidade 'CÂMARA MUNICIPAL DE RIBEIRÃO CLARO DO SUL' --relacao " + r);
     EXPECT_EQ(s.rc, 0) << s.erros;
     EXPECT_NE(s.saida.find("\ndespesa;3;24;manual;"), std::string::npos);
     EXPECT_EQ(numero(banco, "SELECT COUNT(*) FROM DESDIS WHERE EMPRESA_UG IS NOT NULL"), 0);
-    s = roda(" --base " + banco + " relacionar" + arquivo() + "--entidade 1 --relacao " + r + " --gravar");
+    s = rodaCli(" --base " + banco + " relacionar" + arquivo() + "--entidade 1 --relacao " + r + " --gravar");
     EXPECT_EQ(s.rc, 0) << s.erros;
     EXPECT_EQ(numero(banco, "SELECT COUNT(*) FROM DESDIS WHERE EMPRESA = 2 AND EMPRESA_UG = 1"), 16);
     EXPECT_EQ(numero(banco, "SELECT FICHA_UG FROM DESDIS WHERE FICHA = 9100"), 15);
     EXPECT_EQ(numero(banco, "SELECT FICHA_UG FROM RECDIS WHERE FICHA = 7511 AND EMPRESA_UG = 1"), 9001);
     // The next matching finds everything by provenance.
-    s = roda(" --base " + banco + " relacionar" + arquivo() + "--entidade 1");
+    s = rodaCli(" --base " + banco + " relacionar" + arquivo() + "--entidade 1");
     EXPECT_EQ(s.rc, 0) << s.erros;
     EXPECT_NE(s.saida.find("\ndespesa;15;9100;automatica;"), std::string::npos);
 }
@@ -102,11 +102,11 @@ TEST(CliRelacionar, ArquivoDeRelacoesEGravar) {
 TEST(CliRelacionar, EntidadeCriadaOuRecusadaEErrosDeEntrada) {
     // The autarchy is not in the consolidated database.
     const std::string banco = copiaPrefeitura("cli_relacionar_entidade");
-    Saida s = roda(" --base " + banco + " relacionar" + arquivo() + "--entidade 2");
+    SaidaCli s = rodaCli(" --base " + banco + " relacionar" + arquivo() + "--entidade 2");
     EXPECT_EQ(s.rc, 2) << s.erros;
     EXPECT_NE(s.erros.find("não encontrada na base da Prefeitura, Deseja Criar? (resposta: Não)"), std::string::npos);
     EXPECT_EQ(numero(banco, "SELECT COUNT(*) FROM TABEMPRESA"), 2);
-    s = roda(" --base " + banco + " relacionar" + arquivo() + "--entidade 2 --criar-entidade");
+    s = rodaCli(" --base " + banco + " relacionar" + arquivo() + "--entidade 2 --criar-entidade");
     EXPECT_EQ(s.rc, 2) << s.erros; // created, but nothing of it is related yet
     EXPECT_EQ(numero(banco, "SELECT EMPRESA_UG FROM TABEMPRESA WHERE EMPRESA = 3"), 2);
 
@@ -121,7 +121,7 @@ TEST(CliRelacionar, EntidadeCriadaOuRecusadaEErrosDeEntrada) {
                                "Arquivo não foi encontrado no caminho \"/tmp/nada\"!"},
                           Caso{"relacionar" + arquivo() + "--entidade 1 --relacao " + r, 1, "a ficha 999 (despesa) não está"}}) {
         SCOPED_TRACE(c.args);
-        s = roda(" --base " + banco + " " + c.args);
+        s = rodaCli(" --base " + banco + " " + c.args);
         EXPECT_EQ(s.rc, c.rc) << s.erros;
         EXPECT_NE(s.erros.find(c.erro), std::string::npos) << s.erros;
     }

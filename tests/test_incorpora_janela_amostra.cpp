@@ -288,7 +288,8 @@ TEST_F(JanelaIncorpora, RelacaoRemocaoEGravar) {
 // The picture for the documentation, taken on a real X server (Xvfb):
 // disabled by default; run with --gtest_also_run_disabled_tests,
 // QT_QPA_PLATFORM=xcb and DISPLAY set. It grabs the whole screen.
-TEST_F(JanelaIncorpora, DISABLED_Foto) {
+using IncorporaTelas = JanelaIncorpora;
+TEST_F(IncorporaTelas, DISABLED_Janela) {
     abre();
     w->setGeometry(0, 0, 1280, 800);
     carregaCamara();
