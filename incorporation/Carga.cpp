@@ -6,7 +6,7 @@
 #include "common/Texto.h"
 #include "config/Caminhos.h"
 #include "config/Ini.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Indice.h"
 #include "exchange/Pacote.h"
 #include "incorporation/Etapa.h"

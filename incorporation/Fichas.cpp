@@ -5,7 +5,7 @@
 #include "common/Erro.h"
 #include "common/Interacao.h"
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Indice.h"
 #include "exchange/Pacote.h"
 #include "incorporation/CopiaLinha.h"

@@ -2,7 +2,7 @@
 // gets (or that it is left unassigned, for the column's default), for the
 // file's tables and the matching sets, towards the database table or a
 // matching set; and that a row copied into a matching set is never written.
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "exchange/Definicoes.h"
 #include "incorporation/Contexto.h"
 #include "incorporation/CopiaLinha.h"

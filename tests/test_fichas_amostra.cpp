@@ -5,7 +5,7 @@
 #include "common/Texto.h"
 #include "config/Caminhos.h"
 #include "config/Ini.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "exchange/Pacote.h"
 #include "incorporation/Carga.h"
 #include "incorporation/Incorpora.h"

@@ -3,7 +3,7 @@
 // their colours, the relation by hand and its removal, and "Gravar".
 #include "common/Texto.h"
 #include "config/Caminhos.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/janelas/GradeConjunto.h"
 #include "incorporation/janelas/UIncorpora.h"

@@ -2,7 +2,7 @@
 
 #include "common/Texto.h"
 #include "config/Caminhos.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "incorporation/Carga.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/janelas/GradeConjunto.h"

@@ -4,7 +4,7 @@
 // INCORP_DETALHADA.XML, and a fresh copy of the consolidated database for
 // each test. Only for the test_*_amostra programs (they link the generator).
 #include "common/Interacao.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "export/GeraArquivo.h"
 #include "BaseTeste.h"
 #include "tools/exemplo/Exemplo.h"
