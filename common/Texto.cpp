@@ -29,6 +29,8 @@ void poeUtf8(std::string& out, char32_t cp) {
     }
 }
 
+} // namespace
+
 int win1252DeCodigo(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
     for (int i = 0; i < 32; ++i)
@@ -36,7 +38,6 @@ int win1252DeCodigo(char32_t cp) {
     if (cp >= 0x80 && cp < 0xA0) return static_cast<int>(cp); // undefined slots pass through
     return -1;
 }
-} // namespace
 
 std::string win1252ParaUtf8(std::string_view s) {
     std::string out;
@@ -55,9 +56,9 @@ std::string win1252ParaUtf8(std::string_view s) {
 }
 
 namespace {
-// Converts; returns false at the first byte sequence that is not valid UTF-8
-// or not a WIN1252 character when `exato`, else writes '?' for it.
-bool converteUtf8(std::string_view s, std::string& out, bool exato) {
+// Converts, writing '?' for a byte sequence that is not valid UTF-8 or not a
+// WIN1252 character.
+void converteUtf8(std::string_view s, std::string& out) {
     out.clear();
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
@@ -68,31 +69,68 @@ bool converteUtf8(std::string_view s, std::string& out, bool exato) {
         else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
         else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
         else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-        else { if (exato) return false; out.push_back('?'); ++i; continue; }
-        if (i + n > s.size()) { if (exato) return false; out.push_back('?'); break; }
+        else { out.push_back('?'); ++i; continue; }
+        if (i + n > s.size()) { out.push_back('?'); break; }
         bool ok = true;
         for (size_t k = 1; k < n; ++k) {
             unsigned char d = static_cast<unsigned char>(s[i + k]);
             if ((d >> 6) != 2) { ok = false; break; }
             cp = (cp << 6) | (d & 0x3F);
         }
-        if (!ok) { if (exato) return false; out.push_back('?'); ++i; continue; }
+        if (!ok) { out.push_back('?'); ++i; continue; }
         int b = win1252DeCodigo(cp);
-        if (b < 0 && exato) return false;
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
         i += n;
     }
-    return true;
 }
 } // namespace
 
 std::string utf8ParaWin1252(std::string_view s) {
     std::string out;
-    converteUtf8(s, out, false);
+    converteUtf8(s, out);
     return out;
 }
 
-bool utf8ParaWin1252Exato(std::string_view utf8, std::string& saida) { return converteUtf8(utf8, saida, true); }
+Utf8Estrito utf8ParaWin1252Estrito(std::string_view s, std::string& out, size_t& pos, char32_t& codigo) {
+    out.reserve(out.size() + s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        pos = i;
+        char32_t cp, minimo;
+        size_t n;
+        if (c >= 0xC2 && c <= 0xDF) { cp = c & 0x1F; n = 2; minimo = 0x80; }
+        else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; minimo = 0x800; }
+        else if (c >= 0xF0 && c <= 0xF4) { cp = c & 0x07; n = 4; minimo = 0x10000; }
+        else return Utf8Estrito::Invalido;
+        if (i + n > s.size()) return Utf8Estrito::Invalido;
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d >> 6) != 2) return Utf8Estrito::Invalido;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < minimo || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Utf8Estrito::Invalido;
+        int b = win1252DeCodigo(cp);
+        if (b < 0) {
+            codigo = cp;
+            return Utf8Estrito::ForaDoWin1252;
+        }
+        out.push_back(static_cast<char>(b));
+        i += n;
+    }
+    return Utf8Estrito::Ok;
+}
+
+bool utf8ParaWin1252Exato(std::string_view utf8, std::string& saida) {
+    saida.clear();
+    size_t pos;
+    char32_t codigo;
+    return utf8ParaWin1252Estrito(utf8, saida, pos, codigo) == Utf8Estrito::Ok;
+}
 
 bool utf8Valido(std::string_view s) {
     for (size_t i = 0; i < s.size();) {

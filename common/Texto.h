@@ -12,6 +12,15 @@ std::string utf8ParaWin1252(std::string_view utf8);
 // The same without loss: false (and `saida` incomplete) when `utf8` is not
 // valid UTF-8 or holds a character WIN1252 cannot hold.
 bool utf8ParaWin1252Exato(std::string_view utf8, std::string& saida);
+// The same, appended to `saida`, telling what stopped it: Utf8Estrito::Ok, or
+// the problem with `pos` at the offending byte of `utf8` (and `codigo` the
+// character WIN1252 cannot hold). Overlong forms and surrogates are not UTF-8.
+enum class Utf8Estrito { Ok, Invalido, ForaDoWin1252 };
+Utf8Estrito utf8ParaWin1252Estrito(std::string_view utf8, std::string& saida, size_t& pos, char32_t& codigo);
+// The WIN1252 byte of a Unicode character, -1 when WIN1252 has none. U+0080
+// to U+009F give the byte of the same number (some writers refer to the
+// WIN1252 byte itself).
+int win1252DeCodigo(char32_t codigo);
 // True when `s` is valid UTF-8.
 bool utf8Valido(std::string_view s);
 // Upper-casing that changes only the letters a to z.

@@ -19,11 +19,27 @@ std::atomic<uint64_t> ultimoSavepoint{0};
 
 uint64_t Transacao::novoId() { return ++ultimaTransacao; }
 
-Transacao::Transacao(Conexao& c) : con_(c) {
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                        isc_tpb_rec_version, isc_tpb_wait};
+Transacao::Transacao(Conexao& c, ModoTransacao modo, int esperaTrava) : con_(c) {
+    unsigned char tpb[16];
+    size_t n = 0;
+    tpb[n++] = isc_tpb_version3;
+    if (modo == ModoTransacao::LeituraInstantanea) {
+        tpb[n++] = isc_tpb_read;
+        tpb[n++] = isc_tpb_concurrency;
+    } else {
+        tpb[n++] = isc_tpb_write;
+        tpb[n++] = isc_tpb_read_committed;
+        tpb[n++] = isc_tpb_rec_version;
+    }
+    tpb[n++] = isc_tpb_wait;
+    if (esperaTrava >= 0) {
+        const auto segundos = static_cast<uint32_t>(esperaTrava);
+        tpb[n++] = isc_tpb_lock_timeout;
+        tpb[n++] = 4;
+        for (int k = 0; k < 4; ++k) tpb[n++] = static_cast<unsigned char>(segundos >> (8 * k));
+    }
     fb::Status st;
-    tra_ = c.anexo()->startTransaction(&st, sizeof tpb, tpb);
+    tra_ = c.anexo()->startTransaction(&st, static_cast<unsigned>(n), tpb);
     st.verifica("Não foi possível iniciar a transação.");
     ++con_.transacoesAbertas_;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A unit of work: one read-committed transaction (record versions, waits on
-// locks) on a connection. It rolls back in its destructor unless it was
-// committed, so that an exception, an early return or a killed process leaves
-// nothing of it in the database.
+// locks) on a connection, or a read-only snapshot that sees the database as
+// it was when the transaction started (one consistent picture for many
+// statements). It rolls back in its destructor unless it was committed, so
+// that an exception, an early return or a killed process leaves nothing of it
+// in the database.
 //
 // Every statement names the transaction it runs in (Comando, abreConsulta,
 // gravaAlteracoes, the data module's qrAtualiza); the forms that take none
@@ -25,9 +27,17 @@ namespace kimb::bd {
 
 class Conexao;
 
+enum class ModoTransacao {
+    Escrita,            // read committed, read-write
+    LeituraInstantanea, // read-only snapshot
+};
+
 class Transacao {
 public:
-    explicit Transacao(Conexao& c);
+    // `esperaTrava`: seconds a statement waits for a row another transaction
+    // holds before failing with a lock time-out; negative waits as long as
+    // the row is held.
+    explicit Transacao(Conexao& c, ModoTransacao modo = ModoTransacao::Escrita, int esperaTrava = -1);
     ~Transacao();
     Transacao(const Transacao&) = delete;
     Transacao& operator=(const Transacao&) = delete;

@@ -9,11 +9,17 @@
 
 namespace kimb {
 
+TravasConexao::TravasConexao(bd::Conexao& c)
+    : propria_(std::make_unique<bd::Transacao>(c)), t_(*propria_) {}
+
+TravasConexao::TravasConexao(bd::Transacao& t) : t_(t) {}
+
+TravasConexao::~TravasConexao() = default;
+
 void TravasConexao::leTravas(std::optional<DataDMA>& trava, std::optional<DataDMA>& travaDiario) {
     trava.reset();
     travaDiario.reset();
-    bd::Transacao t(c_);
-    bd::Comando q(t, "SELECT TRAVA, TRAVADIARIO FROM CADCLI");
+    bd::Comando q(t_, "SELECT TRAVA, TRAVADIARIO FROM CADCLI");
     q.abre();
     if (q.proxima()) {
         auto comoDMA = [&](size_t i, std::optional<DataDMA>& d) {
@@ -26,18 +32,28 @@ void TravasConexao::leTravas(std::optional<DataDMA>& trava, std::optional<DataDM
         comoDMA(1, travaDiario);
         q.fechaCursor();
     }
-    t.commit();
 }
 
 void TravasConexao::gravaTrava(const char* coluna, const DataDMA& data) {
     if (std::strcmp(coluna, "TRAVA") != 0 && std::strcmp(coluna, "TRAVADIARIO") != 0)
         throw Erro(std::string("Coluna de trava desconhecida: ") + coluna);
-    c_.executa(std::string("UPDATE CADCLI SET ") + coluna + " = ?", {Valor(Data::deAMD(data.ano, data.mes, data.dia))});
+    bd::Comando u(t_, std::string("UPDATE CADCLI SET ") + coluna + " = ?");
+    u.executa({Valor(Data::deAMD(data.ano, data.mes, data.dia))});
+}
+
+void TravasConexao::conclui() {
+    if (propria_ && propria_->ativa()) propria_->commit();
 }
 
 void POE_TRAVA_ENTIDADE(bd::Conexao& c, const std::string& DT) {
     TravasConexao t(c);
     POE_TRAVA_ENTIDADE(t, DT);
+    t.conclui();
+}
+
+void POE_TRAVA_ENTIDADE(bd::Transacao& t, const std::string& DT) {
+    TravasConexao b(t);
+    POE_TRAVA_ENTIDADE(b, DT);
 }
 
 } // namespace kimb

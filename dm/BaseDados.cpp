@@ -3,6 +3,7 @@
 #include "common/Erro.h"
 #include "common/Interacao.h"
 #include "common/Texto.h"
+#include "config/BaseSistema.h"
 #include "config/Caminhos.h"
 #include "config/Ini.h"
 #include "config/TrataErros.h"
@@ -182,9 +183,12 @@ bool TDM::ConexaoBeforeConnect() {
     std::string ano = leIni(ini, "KIMB", "ano", "");
     if (ano.size() > 4) ano = ano.substr(0, 4);
     const std::string arquivo = "KIMB" + ano + ".FDB";
-    if (!StatusConexao(arquivo, "D")) {
+    std::string motivo;
+    if (!StatusConexao(arquivo, "D", &motivo)) {
+        // The suite's message, and on the next line which file or key is at fault.
         ui_.mensagem(TipoMensagem::Erro, "Erro na Base de Dados",
-                     "Base de Dados do sistema não encontrada " + arquivo + "!!! O Sistema será finalizado.");
+                     "Base de Dados do sistema não encontrada " + arquivo + "!!! O Sistema será finalizado.\r" +
+                         motivoBaseNaoEncontrada(arquivo, motivo));
         fimSolicitado = true;
         return false;
     }
@@ -199,7 +203,7 @@ void TDM::conectaEm(const std::string& banco) {
     bd::recuperaGatilhos(Conexao, ui_);
 }
 
-bool TDM::StatusConexao(const std::string& Caminho, const std::string& Tipo) {
+bool TDM::StatusConexao(const std::string& Caminho, const std::string& Tipo, std::string* motivo) {
     try {
         std::string tipo = Tipo;
         auto pos = tipo.find('D');
@@ -209,7 +213,8 @@ bool TDM::StatusConexao(const std::string& Caminho, const std::string& Tipo) {
         bd::Conexao teste(p);
         teste.fecha();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (motivo) *motivo = e.what();
         return false;
     }
 }

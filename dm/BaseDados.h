@@ -90,7 +90,8 @@ public:
     void conectaEm(const std::string& banco);
     // True when a throw-away connection to `Caminho` in the folder of path
     // code `Tipo` (its first "D" replaced by "B") can be opened.
-    bool StatusConexao(const std::string& Caminho, const std::string& Tipo);
+    // `motivo`, when given, receives the connection's error.
+    bool StatusConexao(const std::string& Caminho, const std::string& Tipo, std::string* motivo = nullptr);
     // Set-up of the court-of-accounts chart connections (never opened by this
     // program): returns the location, or empty after the message.
     std::string ConexaoTCEFDBBeforeConnect();

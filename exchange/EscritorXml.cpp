@@ -4,12 +4,17 @@
 #include "Pacote.h"
 
 #include "common/Erro.h"
+#include "common/ErroSistema.h"
 
 #include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <dirent.h>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,37 +22,112 @@ namespace kimb::troca {
 
 namespace {
 
-// Output file written under a temporary name in the target's folder.
+constexpr const char* kPrefixoTemporario = ".quorvel-";
+constexpr const char* kSufixoTemporario = ".parcial";
+
+std::string pastaDe(const std::string& caminho) {
+    size_t b = caminho.rfind('/');
+    return b == std::string::npos ? std::string(".") : b == 0 ? std::string("/") : caminho.substr(0, b);
+}
+
+// The name an earlier version gave its temporary files: target + ".tmp" +
+// pid (+ "_" + n).
+bool temporarioAntigo(std::string_view nome, std::string_view alvo, pid_t& pid) {
+    if (nome.size() <= alvo.size() + 4 || nome.substr(0, alvo.size()) != alvo || nome.substr(alvo.size(), 4) != ".tmp") return false;
+    std::string_view r = nome.substr(alvo.size() + 4);
+    long v = 0;
+    size_t i = 0;
+    for (; i < r.size() && r[i] >= '0' && r[i] <= '9'; ++i) v = v * 10 + (r[i] - '0');
+    if (i == 0 || v <= 0 || v > 1 << 30) return false;
+    if (i < r.size()) {
+        if (r[i] != '_' || i + 1 == r.size()) return false;
+        for (size_t k = i + 1; k < r.size(); ++k)
+            if (r[k] < '0' || r[k] > '9') return false;
+    }
+    pid = static_cast<pid_t>(v);
+    return true;
+}
+
+// Removes the temporary files that runs cut short left in `pasta`: ours are
+// stale when no one holds their lock; an earlier version's when the process
+// named in them is gone.
+void removeTemporariosAbandonados(const std::string& pasta, const std::string& alvo) {
+    DIR* d = ::opendir(pasta.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string nome = e->d_name;
+        const std::string caminho = pasta + "/" + nome;
+        pid_t pid;
+        if (ehTemporarioDePacote(nome)) {
+            int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(caminho.c_str());
+            ::close(fd);
+        } else if (temporarioAntigo(nome, alvo, pid) && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            ::unlink(caminho.c_str());
+        }
+    }
+    ::closedir(d);
+}
+
+// Output file written under a temporary name in the target's folder, held
+// locked until it is renamed over the target or removed.
 class Saida {
 public:
-    explicit Saida(const std::string& destino) : destino_(destino) {
-        for (int n = 0; n < 1000; ++n) {
-            temporario_ = destino + ".tmp" + std::to_string(::getpid()) + (n ? "_" + std::to_string(n) : std::string());
+    explicit Saida(const std::string& destino) : destino_(destino), pasta_(pastaDe(destino)) {
+        size_t b = destino.rfind('/');
+        removeTemporariosAbandonados(pasta_, b == std::string::npos ? destino : destino.substr(b + 1));
+        for (int n = 0; n < 1000 && fd_ < 0; ++n) {
+            temporario_ = pasta_ + "/" + kPrefixoTemporario + std::to_string(::getpid()) + "-" + std::to_string(n) + kSufixoTemporario;
             fd_ = ::open(temporario_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0 || errno != EEXIST) break;
+            if (fd_ < 0) {
+                if (errno == EEXIST) continue;
+                break;
+            }
+            // Another save may have taken the file for abandoned between its
+            // creation and the lock: the lock must be on the file the name holds.
+            struct stat a {}, b2 {};
+            if (::flock(fd_, LOCK_EX) != 0 || ::fstat(fd_, &a) != 0 || ::stat(temporario_.c_str(), &b2) != 0 ||
+                a.st_ino != b2.st_ino || a.st_dev != b2.st_dev) {
+                ::close(fd_);
+                fd_ = -1;
+            }
         }
         if (fd_ < 0) falha("não foi possível criar o arquivo");
         buf_.reserve(kTamanhoBuffer + 4096);
     }
     ~Saida() {
+        if (!publicado_) ::unlink(temporario_.c_str());
         if (fd_ >= 0) ::close(fd_);
-        if (!concluido_) ::unlink(temporario_.c_str());
     }
     Saida(const Saida&) = delete;
     Saida& operator=(const Saida&) = delete;
 
     std::string& buffer() { return buf_; }
+    const std::string& temporario() const { return temporario_; }
     void talvezDescarrega() {
         if (buf_.size() >= kTamanhoBuffer) descarrega();
     }
+    // Everything on disk (the file stays open and locked).
     void conclui() {
         descarrega();
         if (::fsync(fd_) != 0) falha("não foi possível gravar o arquivo");
+    }
+    // Renamed over the target, and the folder's new entry on disk.
+    void publica() {
+        if (::rename(temporario_.c_str(), destino_.c_str()) != 0) falha("não foi possível substituir o arquivo");
+        publicado_ = true;
+        int d = ::open(pasta_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d >= 0) {
+            int r = ::fsync(d);
+            int e = errno;
+            ::close(d);
+            errno = e;
+            if (r != 0 && errno != EINVAL && errno != ENOTSUP) falha("não foi possível gravar a pasta do arquivo");
+        }
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) falha("não foi possível gravar o arquivo");
-        if (::rename(temporario_.c_str(), destino_.c_str()) != 0) falha("não foi possível substituir o arquivo");
-        concluido_ = true;
     }
 
 private:
@@ -67,11 +147,11 @@ private:
         buf_.clear();
     }
     [[noreturn]] void falha(const char* oque) {
-        throw Erro(std::string("Erro ao salvar o pacote de dados: ") + oque + " \"" + destino_ + "\" (" + std::strerror(errno) + ").");
+        throw Erro(std::string("Erro ao salvar o pacote de dados: ") + oque + " \"" + destino_ + "\" (" + mensagemSistema(errno) + ").");
     }
-    std::string destino_, temporario_, buf_;
+    std::string destino_, pasta_, temporario_, buf_;
     int fd_ = -1;
-    bool concluido_ = false;
+    bool publicado_ = false;
 };
 
 // Characters written as references inside attribute values.
@@ -129,6 +209,7 @@ void inteiro(std::string& s, int64_t v) {
 class Escritor {
 public:
     Escritor(const Pacote& p, const std::string& caminho) : pacote_(p), caminho_(caminho), saida_(caminho) {}
+    Saida& saida() { return saida_; }
 
     void escreve() {
         std::string& s = saida_.buffer();
@@ -285,6 +366,7 @@ private:
         }
         case TipoCampo::Double: {
             if (!(v.ehInteiro() || v.ehDouble() || v.ehDecimal())) erroValor(d, linha, c, "o valor não é um número.");
+            if (!std::isfinite(v.comoDouble())) erroValor(d, linha, c, "o valor não é um número finito.");
             char b[40];
             auto r = std::to_chars(b, b + sizeof b, v.comoDouble()); // shortest form that reads back exactly
             s.append(b, r.ptr);
@@ -334,8 +416,29 @@ private:
 
 } // namespace
 
+bool ehTemporarioDePacote(std::string_view nome) {
+    const size_t p = std::strlen(kPrefixoTemporario), f = std::strlen(kSufixoTemporario);
+    return nome.size() > p + f && nome.substr(0, p) == kPrefixoTemporario && nome.substr(nome.size() - f) == kSufixoTemporario;
+}
+
+struct GravacaoPacote::Arquivo {
+    Escritor escritor;
+    Arquivo(const Pacote& p, const std::string& caminho) : escritor(p, caminho) {}
+};
+
+GravacaoPacote::GravacaoPacote(const Pacote& pacote, const std::string& caminho)
+    : arquivo_(std::make_unique<Arquivo>(pacote, caminho)) {
+    arquivo_->escritor.escreve();
+}
+
+GravacaoPacote::~GravacaoPacote() = default;
+
+void GravacaoPacote::publica() { arquivo_->escritor.saida().publica(); }
+
+const std::string& GravacaoPacote::temporario() const { return arquivo_->escritor.saida().temporario(); }
+
 void salvaPacote(const Pacote& pacote, const std::string& caminho) {
-    Escritor(pacote, caminho).escreve();
+    GravacaoPacote(pacote, caminho).publica();
 }
 
 } // namespace kimb::troca

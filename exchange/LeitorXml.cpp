@@ -3,22 +3,32 @@
 // instructions): the file is mapped and read once from start to end, pages
 // already read are handed back to the system, and values go straight into the
 // record sets with the types of the definitions.
+//
+// Whatever the file holds, the memory it takes stays bounded by the rows it
+// carries: every long scan (an attribute, text, a comment, white space) hands
+// back the pages behind it, names are short, elements nest only so deep, and a
+// value too long for its column is refused without being copied.
 #include "Base64.h"
 #include "Pacote.h"
 
 #include "common/Erro.h"
+#include "common/ErroSistema.h"
 #include "common/Texto.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace kimb::troca {
 
@@ -30,12 +40,16 @@ public:
     explicit Mapeamento(const std::string& caminho) {
         int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            throw Erro("Não foi possível abrir o arquivo \"" + caminho + "\": " + std::strerror(errno) + ".");
+            throw Erro("Não foi possível abrir o arquivo \"" + caminho + "\": " + mensagemSistema(errno) + ".");
         struct stat st {};
         if (::fstat(fd, &st) != 0) {
             int e = errno;
             ::close(fd);
-            throw Erro("Não foi possível ler o arquivo \"" + caminho + "\": " + std::strerror(e) + ".");
+            throw Erro("Não foi possível ler o arquivo \"" + caminho + "\": " + mensagemSistema(e) + ".");
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            throw Erro("Não foi possível ler o arquivo \"" + caminho + "\": " + mensagemSistema(EISDIR) + ".");
         }
         tamanho_ = static_cast<size_t>(st.st_size);
         if (tamanho_ > 0) {
@@ -43,7 +57,7 @@ public:
             if (m == MAP_FAILED) {
                 int e = errno;
                 ::close(fd);
-                throw Erro("Não foi possível ler o arquivo \"" + caminho + "\": " + std::strerror(e) + ".");
+                throw Erro("Não foi possível ler o arquivo \"" + caminho + "\": " + mensagemSistema(e) + ".");
             }
             dados_ = static_cast<const char*>(m);
             ::madvise(m, tamanho_, MADV_SEQUENTIAL);
@@ -59,15 +73,25 @@ public:
     size_t tamanho() const { return tamanho_; }
     // Hands back the pages before `ate`; they are read again from the file if touched.
     void libera(const char* ate) {
-        static const size_t pagina = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        size_t fim = static_cast<size_t>(ate - dados_) / pagina * pagina;
+        size_t fim = static_cast<size_t>(ate - dados_) / pagina() * pagina();
         if (fim > liberado_) {
             ::madvise(const_cast<char*>(dados_) + liberado_, fim - liberado_, MADV_DONTNEED);
             liberado_ = fim;
         }
     }
+    // Hands back the whole pages between `de` and `ate`, also ones handed
+    // back before and touched again.
+    void liberaFaixa(const char* de, const char* ate) {
+        size_t i = (static_cast<size_t>(de - dados_) + pagina() - 1) / pagina() * pagina();
+        size_t f = static_cast<size_t>(ate - dados_) / pagina() * pagina();
+        if (f > i) ::madvise(const_cast<char*>(dados_) + i, f - i, MADV_DONTNEED);
+    }
 
 private:
+    static size_t pagina() {
+        static const size_t p = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        return p;
+    }
     const char* dados_ = nullptr;
     size_t tamanho_ = 0;
     size_t liberado_ = 0;
@@ -109,25 +133,6 @@ inline const char* fimDoNome(const char* q, const char* const fim) {
 #endif
     while (q < fim && !(kClasses.c[static_cast<unsigned char>(*q)] & kFimNome)) ++q;
     return q;
-}
-
-// Unicode code point to one WIN1252 byte ('?' when it has none). 128-159
-// stay as they are: some writers refer to the WIN1252 byte itself.
-char paraWin1252(uint32_t cp) {
-    if (cp < 0x100) return static_cast<char>(cp);
-    std::string u;
-    if (cp < 0x800) {
-        u += static_cast<char>(0xC0 | (cp >> 6));
-        u += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        u += static_cast<char>(0xE0 | (cp >> 12));
-        u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        u += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        return '?';
-    }
-    std::string w = utf8ParaWin1252(u);
-    return w.size() == 1 ? w[0] : '?';
 }
 
 void acrescentaUtf8(std::string& s, uint32_t cp) {
@@ -205,7 +210,8 @@ bool leDouble(std::string_view t, double& v) {
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && !t.empty();
+    // "nan" and "inf" are not numbers a column can hold.
+    return r.ec == std::errc() && r.ptr == t.data() + t.size() && !t.empty() && std::isfinite(v);
 }
 
 // The plain decimal form writers use, [-]digits[.digits] with at most 18
@@ -288,19 +294,104 @@ inline bool iguais(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// Bounds that keep a hostile file from taking memory or stack.
+constexpr size_t kJanela = 8u << 20;            // pages read are handed back every this many bytes
+constexpr size_t kValorLongo = 1u << 20;         // an attribute value longer than this is read in pieces
+constexpr size_t kNomeMaximo = 1024;             // longest element or attribute name accepted
+constexpr size_t kProfundidadeMaxima = 256;      // deepest nesting of elements accepted
+constexpr size_t kReferenciaMaxima = 32;         // longest character reference, '&' to ';'
+constexpr size_t kNomesNoResumo = 200;           // names kept in each list of the load summary
+
+// A text of the file for a message: at most `n` bytes, UTF-8.
+std::string paraMensagem(std::string_view t, bool utf8, size_t n = 40) {
+    std::string_view c = t.substr(0, n);
+    std::string r;
+    if (utf8) {
+        size_t pos;
+        char32_t cp;
+        std::string w;
+        // Valid UTF-8 is shown as it is; anything else byte by byte as WIN1252.
+        while (!c.empty() && (static_cast<unsigned char>(c.back()) & 0xC0) == 0x80 && c.size() < t.size()) c.remove_suffix(1);
+        if (!c.empty() && static_cast<unsigned char>(c.back()) >= 0xC0 && c.size() < t.size()) c.remove_suffix(1);
+        r = utf8ParaWin1252Estrito(c, w, pos, cp) == Utf8Estrito::Invalido ? win1252ParaUtf8(c) : std::string(c);
+    } else {
+        r = win1252ParaUtf8(c);
+    }
+    if (t.size() > c.size()) r += "...";
+    return r;
+}
+
+bool tipoInteiro(std::string_view f) {
+    return f == "i1" || f == "i2" || f == "i4" || f == "i8" || f == "ui1" || f == "ui2" || f == "ui4" || f == "ui8";
+}
+
+// Whether a column declared with `fieldtype` (and DECIMALS) in the file can be
+// read as the definition's type. Other writers of the format use neighbouring
+// types (Unicode strings, BCD, any integer width); what would change a value
+// (a date read as a number, decimals dropped) contradicts the definition.
+bool tipoCompativel(const Campo& c, std::string_view f, int decimais) {
+    switch (c.tipo) {
+    case TipoCampo::Texto:
+    case TipoCampo::TextoFixo: return f == "string" || f == "string.uni";
+    case TipoCampo::SmallInt:
+    case TipoCampo::Inteiro:
+    case TipoCampo::BigInt: return tipoInteiro(f);
+    case TipoCampo::Double: return tipoInteiro(f) || f == "r4" || f == "r8" || f == "fixed" || f == "fixedFMT";
+    case TipoCampo::Decimal:
+        if (f == "fixed" || f == "fixedFMT") return decimais <= c.decimais;
+        return tipoInteiro(f) || f == "r4" || f == "r8";
+    case TipoCampo::Data: return f == "date";
+    case TipoCampo::Hora: return f == "time";
+    case TipoCampo::DataHora: return f == "SQLdateTime" || f == "dateTime";
+    case TipoCampo::Memo:
+    case TipoCampo::Blob: return f == "bin.hex";
+    }
+    return false;
+}
+
+// A list of names without repeats, kept short.
+class ListaNomes {
+public:
+    void anota(std::string nome) {
+        if (vistos_.count(nome)) return;
+        if (nomes_.size() >= kNomesNoResumo) {
+            mais_ = true;
+            return;
+        }
+        vistos_.insert(nome);
+        nomes_.push_back(std::move(nome));
+    }
+    void passaPara(std::vector<std::string>& destino, bool& mais) {
+        destino = std::move(nomes_);
+        mais = mais || mais_;
+    }
+
+private:
+    std::vector<std::string> nomes_;
+    std::unordered_set<std::string> vistos_;
+    bool mais_ = false;
+};
+
 // Per-table reading state. Columns are found by attribute name: first
 // among the columns after the one matched last (writers put the attributes in
 // column order, leaving out the nulls), then by a lookup without regard to
-// case whose answers are kept.
+// case whose answers are kept (for a bounded number of names).
 struct EstadoTabela {
     const DefinicaoTabela* def = nullptr;
     RecordSet* rs = nullptr;
     std::vector<int> requeridos;
     std::vector<std::pair<std::string, int>> outros; // names found by lookup -> column or -1
+    std::vector<size_t> marca;                       // row that last set each column (repeated attributes)
+    std::vector<bool> declarada;                     // columns the file's METADATA describes
+    bool descrita = false;                           // the METADATA describes the table
+    bool lida = false;                               // its rows were read
     size_t linhas = 0;
     int ultima = -1;
 
-    int coluna(std::string_view nome) {
+    // Column of an attribute name; -1 for a name the definition does not
+    // have, with `nova` telling whether it is the first time it is seen.
+    int coluna(std::string_view nome, bool& nova) {
+        nova = false;
         const auto& campos = def->campos;
         const int n = static_cast<int>(campos.size());
         for (int k = ultima + 1; k < n; ++k) {
@@ -313,11 +404,14 @@ struct EstadoTabela {
                 return k;
             }
         int k = rs->indiceCampo(nome);
-        outros.emplace_back(std::string(nome), k);
+        if (outros.size() < 64) outros.emplace_back(std::string(nome), k);
+        nova = k < 0;
         if (k >= 0) ultima = k;
         return k;
     }
 };
+
+enum class Codificacao { Win1252, Utf8, Ascii };
 
 class Leitor {
 public:
@@ -325,36 +419,65 @@ public:
         ini_ = p_ = arquivo_.dados();
         fim_ = ini_ + arquivo_.tamanho();
         proximaLiberacao_ = ini_ + kJanela;
+        estados_.resize(pacote_.quantidadeTabelas());
+        for (size_t t = 0; t < estados_.size(); ++t) {
+            EstadoTabela& e = estados_[t];
+            e.def = &pacote_.definicaoDe(t);
+            e.rs = &pacote_.tabela(t);
+            const size_t n = e.def->campos.size();
+            for (size_t c = 0; c < n; ++c)
+                if (e.def->campos[c].requerido) e.requeridos.push_back(static_cast<int>(c));
+            e.marca.assign(n, 0);
+            e.declarada.assign(n, false);
+        }
     }
 
-    void le() {
+    ResumoCarga le() {
         if (arquivo_.tamanho() == 0) throw Erro("O arquivo \"" + caminho_ + "\" está vazio: não é um pacote de dados.");
         prologo();
         std::string_view raiz = nome();
         if (raiz != "DATAPACKET")
             throw Erro("O arquivo \"" + caminho_ + "\" não é um pacote de dados: o elemento principal é \"" +
-                       std::string(raiz) + "\" e não \"DATAPACKET\".");
+                       paraMensagem(raiz, cod_ == Codificacao::Utf8, 60) + "\" e não \"DATAPACKET\".");
+        bool metadata = false, rowdata = false;
         if (!pulaAtributos()) {
-            // Children of DATAPACKET: METADATA, ROWDATA.
-            while (true) {
-                std::string_view nome;
-                if (!proximo(nome)) break; // end tag of DATAPACKET
-                if (nome == "ROWDATA") leRowData();
-                else pulaElemento(nome);
+            // Children of DATAPACKET: METADATA, then ROWDATA.
+            std::string_view n;
+            while (proximo(n)) {
+                if (n == "METADATA") {
+                    if (metadata) erroXml("o pacote tem mais de um METADATA");
+                    if (rowdata) erroXml("o METADATA vem depois do ROWDATA");
+                    metadata = true;
+                    leMetadata();
+                } else if (n == "ROWDATA") {
+                    if (rowdata) erroXml("o pacote tem mais de um ROWDATA");
+                    if (!metadata) incompleto("METADATA (a descrição das tabelas) antes do ROWDATA");
+                    rowdata = true;
+                    leRowData();
+                } else {
+                    pulaElemento(n);
+                }
             }
             fechamento("DATAPACKET");
         }
         epilogo();
+        if (!metadata) incompleto("METADATA (a descrição das tabelas)");
+        if (!rowdata) incompleto("ROWDATA (os dados das tabelas)");
+        return resumo();
     }
 
 private:
-    static constexpr size_t kJanela = 32u << 20;
-
     // --- errors -----------------------------------------------------------
-    size_t linhaArquivo(const char* pos) const {
+    // Line of `pos`, counted a window at a time so that a huge file is not
+    // brought back into memory for a message.
+    size_t linhaArquivo(const char* pos) {
         size_t n = 1;
-        for (const char* q = ini_; q < pos && q < fim_; ++q)
-            if (*q == '\n') ++n;
+        for (const char* q = ini_; q < pos && q < fim_;) {
+            const char* f = std::min(pos, q + kJanela);
+            n += static_cast<size_t>(std::count(q, f, '\n'));
+            arquivo_.liberaFaixa(q, f);
+            q = f;
+        }
         return n;
     }
     [[noreturn]] void erroXml(const std::string& oque, const char* pos = nullptr) {
@@ -364,12 +487,25 @@ private:
         throw Erro("O arquivo \"" + caminho_ + "\" não é um XML válido (linha " + std::to_string(linhaArquivo(pos)) +
                    "): " + oque + ".");
     }
+    [[noreturn]] void incompleto(const std::string& falta) {
+        throw Erro("O arquivo \"" + caminho_ + "\" não é um pacote de dados completo: falta o " + falta + ".");
+    }
+    std::string ondeNoArquivo(const EstadoTabela& t, const Campo& c) const {
+        return "Arquivo \"" + caminho_ + "\", tabela " + t.def->tabela + ", linha " + std::to_string(t.linhas) + ", campo " +
+               c.nome + ": ";
+    }
     [[noreturn]] void erroValor(const EstadoTabela& t, const Campo& c, std::string_view bruto) {
-        std::string v(bruto.substr(0, 40));
-        if (bruto.size() > 40) v += "...";
-        if (!utf8_) v = win1252ParaUtf8(v);
-        throw Erro("Arquivo \"" + caminho_ + "\", tabela " + t.def->tabela + ", linha " + std::to_string(t.linhas) +
-                   ", campo " + c.nome + ": o valor \"" + v + "\" não é " + descricaoTipo(c.tipo) + ".");
+        throw Erro(ondeNoArquivo(t, c) + "o valor \"" + paraMensagem(bruto, cod_ == Codificacao::Utf8) + "\" não é " +
+                   descricaoTipo(c.tipo) + ".");
+    }
+    // A fault inside the value being read: named by table, row and column
+    // when it belongs to one, else by line.
+    [[noreturn]] void erroNoValor(const std::string& oque, const char* pos) {
+        if (ctxTabela_) throw Erro(ondeNoArquivo(*ctxTabela_, *ctxCampo_) + oque + ".");
+        erroXml(oque, pos);
+    }
+    [[noreturn]] void erroMetadata(const std::string& oque) {
+        throw Erro("O arquivo \"" + caminho_ + "\" não corresponde às tabelas do pacote de dados: " + oque + ".");
     }
 
     // --- low level ----------------------------------------------------------
@@ -380,35 +516,63 @@ private:
         size_t n = std::strlen(s);
         return static_cast<size_t>(fim_ - p_) >= n && std::memcmp(p_, s, n) == 0;
     }
+    // End of the next window from `q`: where a long scan stops to hand pages back.
+    const char* janela(const char* q) const { return static_cast<size_t>(fim_ - q) > kJanela ? q + kJanela : fim_; }
+    void liberaAte(const char* q) {
+        arquivo_.libera(q - std::min<size_t>(static_cast<size_t>(q - ini_), 1u << 20));
+        proximaLiberacao_ = q + kJanela;
+    }
     void pulaBrancos() {
         const char* q = p_;
-        while (q < fim_ && branco(*q)) ++q;
+        while (true) {
+            const char* lim = janela(q);
+            while (q < lim && branco(*q)) ++q;
+            if (q < lim || lim == fim_) break;
+            liberaAte(q);
+        }
         p_ = q;
     }
+    // Skips past the next `marca` (a comment's, a processing instruction's or
+    // a CDATA section's end).
     void pulaAte(const char* marca) {
-        size_t n = std::strlen(marca);
-        const char* q = static_cast<const char*>(memmem(p_, static_cast<size_t>(fim_ - p_), marca, n));
-        if (!q) erroXml("fim inesperado", fim_);
-        p_ = q + n;
+        const size_t n = std::strlen(marca);
+        while (true) {
+            const char* lim = janela(p_);
+            const char* q = static_cast<const char*>(memmem(p_, static_cast<size_t>(lim - p_), marca, n));
+            if (q) {
+                p_ = q + n;
+                return;
+            }
+            if (lim == fim_) erroXml("fim inesperado", fim_);
+            p_ = lim - (n - 1); // the mark may straddle the window's end
+            liberaAte(p_);
+        }
     }
     void talvezLibera() {
-        if (p_ >= proximaLiberacao_) {
-            arquivo_.libera(p_ - (1u << 20));
-            proximaLiberacao_ = p_ + kJanela;
-        }
+        if (p_ >= proximaLiberacao_) liberaAte(p_);
     }
     std::string_view nome() {
         const char* a = p_;
-        p_ = fimDoNome(a, fim_);
+        const char* lim = static_cast<size_t>(fim_ - a) > kNomeMaximo ? a + kNomeMaximo + 1 : fim_;
+        p_ = fimDoNome(a, lim);
         if (p_ == a) erroXml(p_ < fim_ ? "nome esperado" : "fim inesperado");
+        if (p_ == lim && lim < fim_)
+            erroXml("nome com mais de " + std::to_string(kNomeMaximo) + " caracteres (\"" +
+                    paraMensagem({a, 40}, cod_ == Codificacao::Utf8) + "\")", a);
         return {a, static_cast<size_t>(p_ - a)};
     }
     // Skips comments, processing instructions, CDATA, DOCTYPE and text.
     // Returns with p_ on '<' of an element start or end tag.
     void pulaConteudo() {
         while (true) {
-            const char* q = static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(fim_ - p_)));
-            if (!q) erroXml("fim inesperado", fim_);
+            const char* lim = janela(p_);
+            const char* q = static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(lim - p_)));
+            if (!q) {
+                if (lim == fim_) erroXml("fim inesperado", fim_);
+                p_ = lim;
+                liberaAte(p_);
+                continue;
+            }
             p_ = q;
             exige(2);
             if (p_[1] == '!') {
@@ -424,14 +588,18 @@ private:
     }
     void pulaDeclaracao() { // <!DOCTYPE ...> with an optional [internal subset]
         p_ += 2;
-        int colchetes = 0;
-        for (; p_ < fim_; ++p_) {
-            if (*p_ == '[') ++colchetes;
-            else if (*p_ == ']') --colchetes;
-            else if (*p_ == '>' && colchetes <= 0) {
-                ++p_;
-                return;
+        long colchetes = 0;
+        while (p_ < fim_) {
+            const char* lim = janela(p_);
+            for (; p_ < lim; ++p_) {
+                if (*p_ == '[') ++colchetes;
+                else if (*p_ == ']') --colchetes;
+                else if (*p_ == '>' && colchetes <= 0) {
+                    ++p_;
+                    return;
+                }
             }
+            liberaAte(p_);
         }
         erroXml("fim inesperado", fim_);
     }
@@ -458,11 +626,16 @@ private:
         if (*p_ != '>') erroXml("'>' esperado");
         ++p_;
         if (n != esperado)
-            erroXml("a marca de fechamento </" + std::string(n) + "> não corresponde a <" + std::string(esperado) + ">", pos);
+            erroXml("a marca de fechamento </" + paraMensagem(n, cod_ == Codificacao::Utf8, 60) + "> não corresponde a <" +
+                        paraMensagem(esperado, cod_ == Codificacao::Utf8, 60) + ">",
+                    pos);
     }
 
     // Reads one attribute of the open tag. True with name and raw value;
     // false at the tag's end, with `vazio` telling whether it was "/>".
+    // A value longer than kValorLongo is scanned a window at a time, handing
+    // back the pages behind it, and `longo_` is set: the caller must not
+    // decode it whole.
     bool atributo(std::string_view& n, std::string_view& v, bool& especial, bool& vazio) {
         pulaBrancos();
         if (p_ >= fim_) erroXml("fim inesperado", fim_);
@@ -482,21 +655,22 @@ private:
         n = nome();
         if (p_ == antes) erroXml("atributo esperado");
         pulaBrancos();
-        if (p_ >= fim_ || *p_ != '=') erroXml("'=' esperado após o atributo " + std::string(n));
+        if (p_ >= fim_ || *p_ != '=') erroXml("'=' esperado após o atributo " + paraMensagem(n, cod_ == Codificacao::Utf8, 60));
         ++p_;
         pulaBrancos();
-        if (p_ >= fim_ || (*p_ != '"' && *p_ != '\'')) erroXml("valor entre aspas esperado no atributo " + std::string(n));
+        if (p_ >= fim_ || (*p_ != '"' && *p_ != '\''))
+            erroXml("valor entre aspas esperado no atributo " + paraMensagem(n, cod_ == Codificacao::Utf8, 60));
         const char aspas = *p_++;
         const char* a = p_;
         especial = false;
         const char* q = p_; // a local cursor keeps the scan in registers
-        const char* const fim = fim_;
+        const char* lim = static_cast<size_t>(fim_ - q) > kValorLongo ? q + kValorLongo : fim_;
         while (true) {
 #ifdef __SSE2__
             { // sixteen bytes a turn: the quote, '&', '<' or a control byte stops it
                 const __m128i aspas16 = _mm_set1_epi8(aspas), amp16 = _mm_set1_epi8('&'), menor16 = _mm_set1_epi8('<'),
                               controle16 = _mm_set1_epi8(0x1F);
-                while (fim - q >= 16) {
+                while (lim - q >= 16) {
                     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
                     const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, aspas16), _mm_cmpeq_epi8(x, amp16)),
                                                    _mm_or_si128(_mm_cmpeq_epi8(x, menor16), _mm_cmpeq_epi8(_mm_min_epu8(x, controle16), x)));
@@ -509,23 +683,30 @@ private:
                 }
             }
 #endif
-            while (fim - q >= 4) { // four bytes a turn: values are mostly plain
+            while (lim - q >= 4) { // four bytes a turn: values are mostly plain
                 if (kClasses.c[static_cast<unsigned char>(q[0])] & kEspecialValor) break;
                 if (kClasses.c[static_cast<unsigned char>(q[1])] & kEspecialValor) { q += 1; break; }
                 if (kClasses.c[static_cast<unsigned char>(q[2])] & kEspecialValor) { q += 2; break; }
                 if (kClasses.c[static_cast<unsigned char>(q[3])] & kEspecialValor) { q += 3; break; }
                 q += 4;
             }
-            while (q < fim && !(kClasses.c[static_cast<unsigned char>(*q)] & kEspecialValor)) ++q;
-            if (q >= fim) erroXml("fim inesperado", fim);
+            while (q < lim && !(kClasses.c[static_cast<unsigned char>(*q)] & kEspecialValor)) ++q;
+            if (q >= lim) {
+                if (lim == fim_) erroXml("fim inesperado", fim_);
+                // A long value: the pages behind are handed back as it goes.
+                liberaAte(q);
+                lim = janela(q);
+                continue;
+            }
             char c = *q;
             if (c == aspas) break;
-            if (c == '<') erroXml("'<' dentro do valor do atributo " + std::string(n), q);
+            if (c == '<') erroXml("'<' dentro do valor do atributo " + paraMensagem(n, cod_ == Codificacao::Utf8, 60), q);
             if (c == '&' || c == '\t' || c == '\r' || c == '\n') especial = true;
             ++q;
         }
         p_ = q;
         v = {a, static_cast<size_t>(p_ - a)};
+        longo_ = v.size() > kValorLongo;
         ++p_;
         return true;
     }
@@ -537,67 +718,100 @@ private:
         }
         return vazio;
     }
+    // Skips an element whose name has been read, with all it holds.
     void pulaElemento(std::string_view n) {
-        if (pulaAtributos()) return;
-        std::string guardado(n);
+        if (!pulaAtributos()) pulaFilhos(n);
+    }
+    // Skips what an open element holds, up to and including its end tag.
+    // Kept without recursion: nesting ends in a message, not in a crash.
+    void pulaFilhos(std::string_view n) {
+        pilha_.clear();
+        pilha_.push_back(n);
         std::string_view filho;
-        while (proximo(filho)) pulaElemento(filho);
-        fechamento(guardado);
+        while (!pilha_.empty()) {
+            if (!proximo(filho)) {
+                fechamento(pilha_.back());
+                pilha_.pop_back();
+            } else if (!pulaAtributos()) {
+                if (pilha_.size() + profundidade_ >= kProfundidadeMaxima)
+                    erroXml("elementos aninhados em mais de " + std::to_string(kProfundidadeMaxima) + " níveis");
+                pilha_.push_back(filho);
+            }
+        }
     }
 
     // Attribute value with references resolved and white space normalised,
-    // in WIN1252 (or UTF-8 when the file declares it; converted by the caller).
-    std::string_view decodifica(std::string_view v, bool especial) {
-        if (!especial) return v;
-        tmp_.clear();
+    // appended to `saida`, in WIN1252 (or UTF-8 when the file declares it;
+    // converted by the caller).
+    void decodificaEm(std::string_view v, std::string& saida) {
         const char* const ini = v.data();
         const char* const fim = ini + v.size();
         const char* p = ini;
         while (p < fim) {
             const char* q = p; // plain bytes are copied a run at a time
             while (q < fim && !(kClasses.c[static_cast<unsigned char>(*q)] & kReferencia)) ++q;
-            tmp_.append(p, q);
+            saida.append(p, q);
             if (q == fim) break;
             const char c = *q;
             p = q + 1;
             if (c == '\r') {
                 if (p < fim && *p == '\n') ++p;
-                tmp_ += ' ';
+                saida += ' ';
             } else if (c != '&') {
-                tmp_ += ' ';
+                saida += ' ';
             } else {
                 const size_t i = static_cast<size_t>(q - ini);
-                size_t f = v.find(';', i);
-                if (f == std::string_view::npos) erroXml("referência sem ';'", q);
-                std::string_view ent = v.substr(i + 1, f - i - 1);
-                if (ent == "lt") tmp_ += '<';
-                else if (ent == "gt") tmp_ += '>';
-                else if (ent == "amp") tmp_ += '&';
-                else if (ent == "apos") tmp_ += '\'';
-                else if (ent == "quot") tmp_ += '"';
+                const size_t f = v.substr(i, kReferenciaMaxima).find(';');
+                if (f == std::string_view::npos) erroNoValor("referência sem ';' (\"" + paraMensagem(v.substr(i), cod_ == Codificacao::Utf8, 12) + "\")", q);
+                std::string_view ent = v.substr(i + 1, f - 1);
+                if (ent == "lt") saida += '<';
+                else if (ent == "gt") saida += '>';
+                else if (ent == "amp") saida += '&';
+                else if (ent == "apos") saida += '\'';
+                else if (ent == "quot") saida += '"';
                 else if (ent.size() >= 2 && ent[0] == '#') {
                     uint32_t cp = 0;
                     std::from_chars_result r;
                     if (ent[1] == 'x' || ent[1] == 'X') r = std::from_chars(ent.data() + 2, ent.data() + ent.size(), cp, 16);
                     else r = std::from_chars(ent.data() + 1, ent.data() + ent.size(), cp, 10);
                     if (r.ec != std::errc() || r.ptr != ent.data() + ent.size() || ent.size() < (ent[1] == 'x' || ent[1] == 'X' ? 3u : 2u) ||
-                        cp == 0 || cp > 0x10FFFF)
-                        erroXml("referência de caractere inválida &" + std::string(ent) + ";", q);
-                    if (utf8_) acrescentaUtf8(tmp_, cp);
-                    else tmp_ += paraWin1252(cp);
+                        cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                        erroNoValor("referência de caractere inválida &" + std::string(ent) + ";", q);
+                    if (cod_ == Codificacao::Utf8) {
+                        acrescentaUtf8(saida, cp);
+                    } else {
+                        const int b = win1252DeCodigo(cp);
+                        if (b < 0)
+                            erroNoValor("o caractere " + codigoUnicode(cp) + " (&" + std::string(ent) +
+                                            ";) não existe no conjunto de caracteres WIN1252 da base de dados",
+                                        q);
+                        saida += static_cast<char>(b);
+                    }
                 } else {
-                    erroXml("entidade desconhecida &" + std::string(ent) + ";", q);
+                    erroNoValor("entidade desconhecida &" + std::string(ent) + ";", q);
                 }
-                p = ini + f + 1;
+                p = q + f + 1;
             }
         }
+    }
+    std::string_view decodifica(std::string_view v, bool especial) {
+        if (!especial) return v;
+        tmp_.clear();
+        decodificaEm(v, tmp_);
         return tmp_;
+    }
+    static std::string codigoUnicode(char32_t cp) {
+        char b[16];
+        std::snprintf(b, sizeof b, "U+%04X", static_cast<unsigned>(cp));
+        return b;
     }
 
     // --- packet -------------------------------------------------------------
     void prologo() {
+        bool bom = false;
         if (arquivo_.tamanho() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
-            utf8_ = true;
+            bom = true;
+            cod_ = Codificacao::Utf8;
             p_ += 3;
         } else if (arquivo_.tamanho() >= 2 && (std::memcmp(p_, "\xFF\xFE", 2) == 0 || std::memcmp(p_, "\xFE\xFF", 2) == 0)) {
             throw Erro("O arquivo \"" + caminho_ + "\" está em UTF-16, que não é aceito: não é um pacote de dados.");
@@ -617,11 +831,7 @@ private:
                 }
                 bool vazio;
                 if (!atributo(n, v, esp, vazio)) erroXml("declaração XML inválida");
-                if (n == "encoding") {
-                    std::string e = maiusculasAscii(v);
-                    if (e == "UTF-8" || e == "UTF8") utf8_ = true;
-                    else utf8_ = false;
-                }
+                if (n == "encoding") codificacao(v, bom);
             }
         }
         for (bool primeiro = !declarado;; primeiro = false) {
@@ -642,6 +852,25 @@ private:
         }
         ++p_;
     }
+    // The declared encoding: UTF-8, or the single-byte WIN1252 the database
+    // uses (Latin-1 and ASCII are read as its subsets). Any other is refused:
+    // reading it as one of these would change letters silently.
+    void codificacao(std::string_view v, bool bom) {
+        const std::string e = maiusculasAscii(v.substr(0, 40));
+        Codificacao c;
+        if (e == "UTF-8" || e == "UTF8") c = Codificacao::Utf8;
+        else if (e == "WINDOWS-1252" || e == "CP1252" || e == "WIN1252" || e == "ISO-8859-1" || e == "ISO8859-1" ||
+                 e == "ISO_8859-1" || e == "LATIN1")
+            c = Codificacao::Win1252;
+        else if (e == "US-ASCII" || e == "ASCII") c = Codificacao::Ascii;
+        else
+            throw Erro("O arquivo \"" + caminho_ + "\" declara a codificação \"" + paraMensagem(v, false) +
+                       "\", que não é aceita: o pacote de dados deve estar em WIN1252 ou UTF-8.");
+        if (bom && c != Codificacao::Utf8)
+            throw Erro("O arquivo \"" + caminho_ + "\" começa com a marca de UTF-8 mas declara a codificação \"" +
+                       paraMensagem(v, false) + "\".");
+        cod_ = c;
+    }
     void epilogo() {
         while (true) {
             pulaBrancos();
@@ -652,24 +881,152 @@ private:
         }
     }
 
-    void leRowData() {
+    // --- METADATA -----------------------------------------------------------
+    // What a FIELD element declares.
+    struct Declaracao {
+        std::string nome, tipo;
+        int decimais = 0;
+    };
+    // Reads a FIELD's attributes; true when the element was "<FIELD .../>".
+    bool leField(Declaracao& d) {
+        std::string_view n, v;
+        bool esp, vazio;
+        while (atributo(n, v, esp, vazio)) {
+            if (longo_) v = v.substr(0, kNomeMaximo + 1); // no name or type is that long
+            if (n == "attrname") d.nome = std::string(decodifica(v, esp));
+            else if (n == "fieldtype") d.tipo = std::string(decodifica(v, esp));
+            else if (n == "DECIMALS") {
+                int64_t x = 0;
+                d.decimais = leInteiro(v, 0, 1000, x) ? static_cast<int>(x) : 1000; // unreadable: matches no decimal column
+            }
+        }
+        if (d.nome.empty()) erroXml("FIELD sem attrname no METADATA");
+        if (d.tipo.empty()) erroXml("o campo " + paraMensagem(d.nome, cod_ == Codificacao::Utf8, 60) + " do METADATA não tem fieldtype");
+        if (cod_ == Codificacao::Utf8) d.nome = utf8ParaWin1252(d.nome);
+        return vazio;
+    }
+    void leMetadata() {
         if (pulaAtributos()) return;
+        ++profundidade_;
+        std::string_view n;
+        bool campos = false;
+        while (proximo(n)) {
+            if (n != "FIELDS") {
+                pulaElemento(n);
+                continue;
+            }
+            if (campos) erroXml("o METADATA tem mais de uma lista FIELDS");
+            campos = true;
+            if (pulaAtributos()) continue;
+            ++profundidade_;
+            std::string_view f;
+            while (proximo(f)) {
+                if (f == "FIELD") leTabelaDeclarada();
+                else pulaElemento(f);
+            }
+            fechamento("FIELDS");
+            --profundidade_;
+        }
+        fechamento("METADATA");
+        --profundidade_;
+    }
+    // A FIELD of the master record: one table, described by its FIELDS.
+    void leTabelaDeclarada() {
+        Declaracao d;
+        const bool vazio = leField(d);
+        const int t = indiceTabela(d.nome);
+        if (t < 0) {
+            tabelasIgnoradas_.anota(paraMensagem(d.nome, false, 60));
+            if (!vazio) pulaFilhos("FIELD");
+            return;
+        }
+        EstadoTabela& e = estados_[static_cast<size_t>(t)];
+        if (d.tipo != "nested")
+            erroMetadata("a tabela " + e.def->tabela + " é declarada com o tipo \"" + paraMensagem(d.tipo, false, 60) +
+                         "\" e não como tabela (\"nested\")");
+        if (e.descrita) erroMetadata("a tabela " + e.def->tabela + " é descrita duas vezes no METADATA");
+        e.descrita = true;
+        if (vazio) return;
+        ++profundidade_;
         std::string_view n;
         while (proximo(n)) {
-            if (n == "ROW") leMestre();
-            else pulaElemento(n);
+            if (n != "FIELDS") {
+                pulaElemento(n);
+                continue;
+            }
+            if (pulaAtributos()) continue;
+            ++profundidade_;
+            std::string_view f;
+            while (proximo(f)) {
+                if (f == "FIELD") leColunaDeclarada(e);
+                else pulaElemento(f);
+            }
+            fechamento("FIELDS");
+            --profundidade_;
+        }
+        fechamento("FIELD");
+        --profundidade_;
+    }
+    void leColunaDeclarada(EstadoTabela& e) {
+        Declaracao d;
+        if (!leField(d)) pulaFilhos("FIELD");
+        const int c = e.rs->indiceCampo(d.nome);
+        if (c < 0) {
+            colunasIgnoradas_.anota(e.def->tabela + "." + paraMensagem(d.nome, false, 60));
+            return;
+        }
+        const Campo& campo = e.def->campos[static_cast<size_t>(c)];
+        if (e.declarada[static_cast<size_t>(c)])
+            erroMetadata("a coluna " + e.def->tabela + "." + campo.nome + " é descrita duas vezes no METADATA");
+        e.declarada[static_cast<size_t>(c)] = true;
+        if (!tipoCompativel(campo, d.tipo, d.decimais)) {
+            std::string declarado = "\"" + paraMensagem(d.tipo, false, 60) + "\"";
+            if (d.tipo == "fixed" || d.tipo == "fixedFMT") declarado += " com " + std::to_string(d.decimais) + " casas decimais";
+            erroMetadata("a coluna " + e.def->tabela + "." + campo.nome + " é declarada como " + declarado + ", mas é " +
+                         descricaoTipo(campo.tipo) +
+                         (campo.tipo == TipoCampo::Decimal ? " com " + std::to_string(campo.decimais) + " casas decimais" : ""));
+        }
+    }
+
+    // --- ROWDATA ------------------------------------------------------------
+    void leRowData() {
+        if (pulaAtributos()) return;
+        ++profundidade_;
+        std::string_view n;
+        bool mestre = false;
+        while (proximo(n)) {
+            if (n == "ROW") {
+                if (mestre)
+                    erroXml("o pacote tem mais de um registro mestre (ROW): cada tabela seria lida mais de uma vez");
+                mestre = true;
+                leMestre();
+            } else {
+                pulaElemento(n);
+            }
         }
         fechamento("ROWDATA");
+        --profundidade_;
     }
     void leMestre() {
         if (pulaAtributos()) return; // RowState and the like
+        ++profundidade_;
         std::string_view n;
         while (proximo(n)) {
             int t = indiceTabela(n);
-            if (t < 0) pulaElemento(n); // a table these definitions do not know
-            else leTabela(static_cast<size_t>(t), n);
+            if (t < 0) { // a table these definitions do not know
+                tabelasIgnoradas_.anota(paraMensagem(n, cod_ == Codificacao::Utf8, 60));
+                pulaElemento(n);
+                continue;
+            }
+            EstadoTabela& e = estados_[static_cast<size_t>(t)];
+            if (!e.descrita)
+                erroMetadata("a tabela " + e.def->tabela + " tem linhas, mas o METADATA não a descreve");
+            if (e.lida) erroXml("a tabela " + e.def->tabela + " aparece mais de uma vez no registro mestre");
+            e.lida = true;
+            leTabela(e, n);
         }
         fechamento("ROW");
+        --profundidade_;
     }
     int indiceTabela(std::string_view n) {
         const auto& defs = definicoes();
@@ -677,24 +1034,13 @@ private:
             if (iguaisSemCaixa(defs[i].tabela, n)) return static_cast<int>(i);
         return -1;
     }
-    EstadoTabela& estado(size_t t) {
-        if (estados_.empty()) estados_.resize(pacote_.quantidadeTabelas());
-        EstadoTabela& e = estados_[t];
-        if (!e.def) {
-            e.def = &pacote_.definicaoDe(t);
-            e.rs = &pacote_.tabela(t);
-            for (size_t c = 0; c < e.def->campos.size(); ++c)
-                if (e.def->campos[c].requerido) e.requeridos.push_back(static_cast<int>(c));
-        }
-        return e;
-    }
-    void leTabela(size_t t, std::string_view n) {
+    void leTabela(EstadoTabela& e, std::string_view n) {
         if (pulaAtributos()) return;
-        std::string nomeTabela(n);
-        EstadoTabela& e = estado(t);
+        ++profundidade_;
         std::string_view filho;
         while (proximo(filho)) leLinha(e, filho);
-        fechamento(nomeTabela);
+        fechamento(n);
+        --profundidade_;
     }
 
     void leLinha(EstadoTabela& e, std::string_view nomeLinha) {
@@ -703,24 +1049,65 @@ private:
         RecordSet& rs = *e.rs;
         rs.iniciaLinha();
         std::string_view n, v;
-        bool esp, vazio;
+        bool esp, vazio, nova;
         e.ultima = -1;
         while (atributo(n, v, esp, vazio)) {
-            int c = e.coluna(n);
-            if (c < 0) continue; // a column these definitions do not know (RowState among them)
-            converte(e, campos[static_cast<size_t>(c)], decodifica(v, esp), rs, c);
+            int c = e.coluna(n, nova);
+            if (c < 0) { // a column these definitions do not know (RowState among them)
+                if (nova && !iguaisSemCaixa(n, "RowState")) colunasIgnoradas_.anota(e.def->tabela + "." + paraMensagem(n, cod_ == Codificacao::Utf8, 60));
+                continue;
+            }
+            const Campo& campo = campos[static_cast<size_t>(c)];
+            size_t& marca = e.marca[static_cast<size_t>(c)];
+            if (marca == e.linhas)
+                throw Erro(ondeNoArquivo(e, campo) + "o atributo aparece mais de uma vez na mesma linha.");
+            marca = e.linhas;
+            ctxTabela_ = &e;
+            ctxCampo_ = &campo;
+            if (longo_) valorLongo(e, campo, v, rs, c);
+            else converte(e, campo, decodifica(v, esp), rs, c);
+            ctxTabela_ = nullptr;
         }
-        if (!vazio) {
-            std::string guardado(nomeLinha);
-            std::string_view filho;
-            while (proximo(filho)) pulaElemento(filho);
-            fechamento(guardado);
-        }
+        if (!vazio) pulaFilhos(nomeLinha);
         for (int c : e.requeridos)
             if (!rs.linhaTem(c))
-                throw Erro("Arquivo \"" + caminho_ + "\", tabela " + e.def->tabela + ", linha " + std::to_string(e.linhas) +
-                           ", campo " + campos[static_cast<size_t>(c)].nome + ": o campo é obrigatório e não foi informado.");
+                throw Erro(ondeNoArquivo(e, campos[static_cast<size_t>(c)]) + "o campo é obrigatório e não foi informado.");
         rs.concluiLinha();
+    }
+
+    // A value longer than kValorLongo. Only memo and binary columns hold
+    // that much: their text is decoded a window at a time, handing the pages
+    // back as it goes. Any other column refuses it without copying it.
+    void valorLongo(const EstadoTabela& e, const Campo& c, std::string_view v, RecordSet& rs, int k) {
+        if (c.tipo == TipoCampo::Texto || c.tipo == TipoCampo::TextoFixo)
+            throw Erro(ondeNoArquivo(e, c) + "o texto tem " + std::to_string(v.size()) + " bytes, mais do que o campo (" +
+                       std::to_string(c.tamanho) + " caracteres) pode guardar.");
+        if (c.tipo != TipoCampo::Memo && c.tipo != TipoCampo::Blob) erroValor(e, c, v);
+        std::string texto;
+        const char* p = v.data();
+        const char* const fim = p + v.size();
+        while (p < fim) {
+            const char* q = static_cast<size_t>(fim - p) > kJanela ? p + kJanela : fim;
+            if (q < fim) {
+                // Not inside a reference, nor between the CR and LF of a line break.
+                for (const char* r = q - 1; r > p && r >= q - kReferenciaMaxima; --r) {
+                    if (*r == ';') break;
+                    if (*r == '&') {
+                        q = r;
+                        break;
+                    }
+                }
+                if (q[-1] == '\r') --q;
+            }
+            decodificaEm({p, static_cast<size_t>(q - p)}, texto);
+            arquivo_.liberaFaixa(p, q);
+            p = q;
+        }
+        conv_.clear();
+        if (!decodificaBase64(texto, conv_)) erroValor(e, c, v);
+        std::string().swap(texto);
+        rs.poeTexto(k, conv_);
+        std::string().swap(conv_);
     }
 
     // Puts the value read for field `k` (of type c) into the row being built.
@@ -728,9 +1115,8 @@ private:
         switch (c.tipo) {
         case TipoCampo::Texto:
         case TipoCampo::TextoFixo: {
-            if (utf8_) {
-                conv_ = utf8ParaWin1252(t);
-                t = conv_;
+            if (cod_ != Codificacao::Win1252) {
+                t = textoWin1252(e, c, t);
             }
             if (c.tamanho > 0 && t.size() > static_cast<size_t>(c.tamanho)) t = t.substr(0, static_cast<size_t>(c.tamanho));
             rs.poeTexto(k, t);
@@ -808,6 +1194,53 @@ private:
         }
         rs.poeNulo(k);
     }
+    // A text of a UTF-8 (or ASCII) file as the WIN1252 bytes of the database;
+    // a byte the declared encoding does not allow, or a character WIN1252
+    // cannot hold, is refused where it stands: nothing is replaced.
+    std::string_view textoWin1252(const EstadoTabela& e, const Campo& c, std::string_view t) {
+        if (cod_ == Codificacao::Ascii) {
+            for (size_t i = 0; i < t.size(); ++i)
+                if (static_cast<unsigned char>(t[i]) >= 0x80) {
+                    char b[8];
+                    std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned char>(t[i]));
+                    throw Erro(ondeNoArquivo(e, c) + "o byte " + b + " na posição " + std::to_string(i + 1) +
+                               " do texto não é ASCII, a codificação que o arquivo declara.");
+                }
+            return t;
+        }
+        conv_.clear();
+        size_t pos = 0;
+        char32_t cp = 0;
+        switch (utf8ParaWin1252Estrito(t, conv_, pos, cp)) {
+        case Utf8Estrito::Ok: return conv_;
+        case Utf8Estrito::Invalido: {
+            char b[8];
+            std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned char>(t[pos]));
+            throw Erro(ondeNoArquivo(e, c) + "o byte " + b + " na posição " + std::to_string(pos + 1) +
+                       " do texto não é UTF-8 válido, a codificação que o arquivo declara (\"" +
+                       win1252ParaUtf8(t.substr(0, std::min<size_t>(t.size(), pos + 1)).substr(pos > 30 ? pos - 30 : 0)) + "\").");
+        }
+        case Utf8Estrito::ForaDoWin1252:
+            throw Erro(ondeNoArquivo(e, c) + "o caractere " + codigoUnicode(cp) + " na posição " + std::to_string(pos + 1) +
+                       " do texto não existe no conjunto de caracteres WIN1252 da base de dados.");
+        }
+        return conv_;
+    }
+
+    ResumoCarga resumo() {
+        ResumoCarga r;
+        tabelasIgnoradas_.passaPara(r.tabelasIgnoradas, r.listasCortadas);
+        colunasIgnoradas_.passaPara(r.colunasIgnoradas, r.listasCortadas);
+        for (const EstadoTabela& e : estados_) {
+            if (!e.descrita) {
+                r.tabelasAusentes.push_back(e.def->tabela);
+                continue;
+            }
+            for (size_t c = 0; c < e.declarada.size(); ++c)
+                if (!e.declarada[c]) r.colunasAusentes.push_back(e.def->tabela + "." + e.def->campos[c].nome);
+        }
+        return r;
+    }
 
     std::string caminho_;
     Mapeamento arquivo_;
@@ -816,18 +1249,25 @@ private:
     const char* fim_;
     const char* p_;
     const char* proximaLiberacao_;
-    bool utf8_ = false;
+    Codificacao cod_ = Codificacao::Win1252;
+    bool longo_ = false;              // the last attribute read was longer than kValorLongo
+    size_t profundidade_ = 1;         // elements open around the one being read (DATAPACKET counts)
+    std::vector<std::string_view> pilha_; // names of the elements being skipped
+    const EstadoTabela* ctxTabela_ = nullptr; // the value being decoded belongs to this table...
+    const Campo* ctxCampo_ = nullptr;         // ... and column
     std::string tmp_;
     std::string conv_; // a value converted for the row being built
     std::vector<EstadoTabela> estados_;
+    ListaNomes tabelasIgnoradas_, colunasIgnoradas_;
 };
 
 } // namespace
 
-void carregaPacote(Pacote& pacote, const std::string& caminho) {
+ResumoCarga carregaPacote(Pacote& pacote, const std::string& caminho) {
     Pacote novo;
-    Leitor(caminho, novo).le();
+    ResumoCarga r = Leitor(caminho, novo).le();
     pacote.troca(novo);
+    return r;
 }
 
 } // namespace kimb::troca

@@ -5,6 +5,7 @@
 #include "data/RecordSet.h"
 #include "exchange/Definicoes.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,57 @@ private:
 // the timestamps).
 void salvaPacote(const Pacote& pacote, const std::string& caminho);
 
+// The same in two moves, for a caller that must make the file appear together
+// with a change of its own (the export closes the period only when the file
+// is there): the constructor writes the whole packet under a temporary name
+// beside the target and flushes it to disk; publica() renames it over the
+// target and flushes the folder. Destroyed before publica(), the temporary
+// file is removed.
+//
+// The temporary name (".quorvel-<pid>-<n>.parcial") cannot be taken for an
+// exchange file. The file is held locked while it is written, so that
+// temporary files left by runs that were cut (a killed process, a power
+// failure) are told from ones being written: each save removes the former.
+class GravacaoPacote {
+public:
+    GravacaoPacote(const Pacote& pacote, const std::string& caminho);
+    ~GravacaoPacote();
+    GravacaoPacote(const GravacaoPacote&) = delete;
+    GravacaoPacote& operator=(const GravacaoPacote&) = delete;
+    void publica();
+    const std::string& temporario() const;
+
+private:
+    struct Arquivo;
+    std::unique_ptr<Arquivo> arquivo_;
+};
+
+// Whether a file name is one of the temporary names a save uses.
+bool ehTemporarioDePacote(std::string_view nomeArquivo);
+
+// What a load set aside or did not find, for the person to see. Names are
+// "TABELA" or "TABELA.COLUNA"; each "ignorada" list holds at most 200 names
+// (`listasCortadas` tells that more were left out).
+struct ResumoCarga {
+    std::vector<std::string> tabelasIgnoradas; // in the file, unknown to the definitions: not read
+    std::vector<std::string> colunasIgnoradas; // likewise for columns
+    std::vector<std::string> tabelasAusentes;  // of the definitions, not described by the file: read empty
+    std::vector<std::string> colunasAusentes;  // of tables the file describes, without their column: read null
+    bool listasCortadas = false;
+};
+
 // Loads an exchange file into `pacote`, replacing what it held. On any error
 // (kimb::Erro naming the file, and the table, row and column where they
 // apply) `pacote` keeps what it held before.
-void carregaPacote(Pacote& pacote, const std::string& caminho);
+//
+// The packet must carry its description (METADATA) before its rows
+// (ROWDATA), both once, with one master record; a column the file declares
+// with a type that contradicts its definition, a table with rows that the
+// description leaves out, a table or an attribute given twice, a number that
+// is not finite, and a byte or character the declared encoding (WIN1252 when
+// none is declared, or UTF-8) cannot carry are refused. Tables and columns the
+// definitions do not know are ignored and listed in the result, as are the
+// ones the file does not describe.
+ResumoCarga carregaPacote(Pacote& pacote, const std::string& caminho);
 
 } // namespace kimb::troca

@@ -1,6 +1,7 @@
 #include "export/GeraArquivo.h"
 
 #include "common/Erro.h"
+#include "common/ErroSistema.h"
 #include "common/Interacao.h"
 #include "common/funcoes.h"
 #include "config/Caminhos.h"
@@ -11,9 +12,13 @@
 #include "data/Transacao.h"
 #include "exchange/Pacote.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ibase.h>
+#include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace kimb::exporta {
@@ -104,9 +109,10 @@ std::string doisDigitos(int n) {
     return b;
 }
 
+// Removes the file (never a folder that took its name).
 void removeArquivo(const std::string& caminho) {
     std::error_code ec;
-    fs::remove(caminho, ec);
+    if (!fs::is_directory(caminho, ec)) fs::remove(caminho, ec);
 }
 
 } // namespace
@@ -138,10 +144,16 @@ std::string leExercicio(TDM& dm) {
 GeradorArquivo::GeradorArquivo(TDM& dm, Interacao& ui) : dm_(dm), ui_(ui) {}
 
 size_t GeradorArquivo::copiaPasso(const Passo& p, int mes, int ano) {
+    bd::Transacao t(dm_.Conexao, bd::ModoTransacao::LeituraInstantanea);
+    size_t n = copiaPasso(p, mes, ano, t);
+    t.commit();
+    return n;
+}
+
+size_t GeradorArquivo::copiaPasso(const Passo& p, int mes, int ano, bd::Transacao& t) {
     RecordSet& destino = dm_.cdsPrincipalAux.tabela(p.tabela);
     const std::vector<Valor> params = parametrosDe(p, mes, ano);
 
-    bd::Transacao t(dm_.Conexao);
     long total = 0;
     {
         bd::Comando conta(t, sqlContagem(p));
@@ -172,16 +184,51 @@ size_t GeradorArquivo::copiaPasso(const Passo& p, int mes, int ano) {
         // The clock is read every 64 rows only; the bar moves every 1000 rows
         // or 50 ms, whichever comes first.
         if (feitas - avisada >= kPassoLinhas || ((feitas & 63) == 0 && Relogio::now() - ultimo >= kPassoTempo)) {
-            if (feitas > total) total = feitas; // rows committed after the count
+            if (feitas > total) total = feitas;
             ui_.progresso(feitas, total, 1);
             avisada = feitas;
             ultimo = Relogio::now();
         }
     }
-    t.commit();
     if (feitas > 0 && avisada != feitas) ui_.progresso(feitas, feitas > total ? feitas : total, 1);
     return static_cast<size_t>(feitas);
 }
+
+void verificaPastaExportacao(const std::string& arquivo) {
+    const fs::path alvo(arquivo);
+    const fs::path pasta = alvo.has_parent_path() ? alvo.parent_path() : fs::path(".");
+    std::error_code ec;
+    auto problema = [&](const std::string& oque) {
+        return Erro("Não é possível gravar o arquivo \"" + arquivo + "\": " + oque + ".");
+    };
+    if (!fs::is_directory(pasta, ec)) {
+        if (fs::exists(pasta, ec)) throw problema("\"" + pasta.string() + "\" não é uma pasta");
+        throw problema("a pasta \"" + pasta.string() + "\" não existe");
+    }
+    if (fs::is_directory(alvo, ec)) throw problema(mensagemSistema(EISDIR));
+    if (::access(pasta.c_str(), W_OK) != 0) throw problema(mensagemSistema(errno));
+}
+
+namespace {
+
+// Takes the client row CADCLI for the period's close in `t`, so that no other
+// session can hold it when the lock dates are written at the end. A row
+// already held elsewhere ends the run at once, before any work.
+void reservaCadastroCliente(bd::Transacao& t) {
+    try {
+        bd::Comando q(t, "SELECT TRAVA, TRAVADIARIO FROM CADCLI WITH LOCK");
+        q.abre();
+        while (q.proxima()) {
+        }
+    } catch (const bd::ErroBanco& e) {
+        const int64_t g = e.gds();
+        if (g == isc_lock_conflict || g == isc_lock_timeout || g == isc_deadlock || g == isc_update_conflict)
+            throw Erro(kMsgCadastroEmUso);
+        throw;
+    }
+}
+
+} // namespace
 
 ResultadoExportacao GeradorArquivo::executa(int mes, const std::string& pasta) {
     if (mes < 1 || mes > 12) throw Erro("Mês inválido: " + std::to_string(mes) + ".");
@@ -204,54 +251,67 @@ ResultadoExportacao GeradorArquivo::executa(int mes, const std::string& pasta) {
         removeArquivo(r.arquivo);
     };
 
-    ui_.progresso(0, kPartesProgressoGeral, 0);
-    pacote.esvazia();
-    const std::vector<Passo>& lista = passos();
+    // Refused before any work: a folder the file cannot go into, a client
+    // row another session holds.
+    std::unique_ptr<bd::Transacao> fechamento;
     try {
-        for (size_t k = 0; k < lista.size(); ++k) {
-            const Passo& p = lista[k];
-            ui_.status(p.status);
-            size_t n = copiaPasso(p, mes, ano);
-            ++r.passosExecutados;
-            if (n > 0) {
-                r.linhas += n;
-                ++r.tabelasCopiadas;
-                ui_.progresso(0, 0, 1);
-                ui_.progresso(static_cast<long>(r.tabelasCopiadas), kPartesProgressoGeral, 0);
-                ui_.status("...");
-            }
-            if (k + 1 < lista.size() && ui_.cancelado()) {
-                semArquivo();
-                ui_.mensagem(TipoMensagem::Informacao, kTituloAtencao, kMsgCancelado);
-                r.fim = FimExportacao::Cancelada;
-                return r;
-            }
-        }
+        verificaPastaExportacao(r.arquivo);
+        fechamento = std::make_unique<bd::Transacao>(dm_.Conexao, bd::ModoTransacao::Escrita, kEsperaCadastroCliente);
+        reservaCadastroCliente(*fechamento);
     } catch (...) {
-        semArquivo();
+        removeArquivo(r.arquivo);
         throw;
     }
 
-    repouso();
-    std::string erroGravacao;
-    try {
-        troca::salvaPacote(pacote, r.arquivo);
-    } catch (const std::exception& e) {
-        erroGravacao = e.what();
-        removeArquivo(r.arquivo);
-    }
+    ui_.progresso(0, kPartesProgressoGeral, 0);
     pacote.esvazia();
-
-    // The exported period is closed, also when the file could not be written.
-    r.dataTrava = doisDigitos(retorna_ultimo_dia_mes(static_cast<uint16_t>(mes), static_cast<uint16_t>(ano))) + "/" +
-                  doisDigitos(mes) + "/" + mexer;
+    const std::vector<Passo>& lista = passos();
+    std::unique_ptr<troca::GravacaoPacote> gravacao;
     try {
-        POE_TRAVA_ENTIDADE(dm_.Conexao, r.dataTrava);
-    } catch (const std::exception& e) {
-        if (erroGravacao.empty()) throw;
-        throw Erro(erroGravacao + "\n" + e.what());
+        {
+            // Every step reads the same picture of the database, whatever
+            // other workstations commit meanwhile.
+            bd::Transacao leitura(dm_.Conexao, bd::ModoTransacao::LeituraInstantanea);
+            for (size_t k = 0; k < lista.size(); ++k) {
+                const Passo& p = lista[k];
+                ui_.status(p.status);
+                size_t n = copiaPasso(p, mes, ano, leitura);
+                ++r.passosExecutados;
+                if (n > 0) {
+                    r.linhas += n;
+                    ++r.tabelasCopiadas;
+                    ui_.progresso(0, 0, 1);
+                    ui_.progresso(static_cast<long>(r.tabelasCopiadas), kPartesProgressoGeral, 0);
+                    ui_.status("...");
+                }
+                if (k + 1 < lista.size() && ui_.cancelado()) {
+                    semArquivo();
+                    ui_.mensagem(TipoMensagem::Informacao, kTituloAtencao, kMsgCancelado);
+                    r.fim = FimExportacao::Cancelada;
+                    return r;
+                }
+            }
+            leitura.commit();
+        }
+        repouso();
+        // The whole file on disk under a temporary name first...
+        gravacao = std::make_unique<troca::GravacaoPacote>(pacote, r.arquivo);
+        pacote.esvazia();
+        // ... then the period is closed and the file put in place together:
+        // both lock dates in the transaction that holds the client row, the
+        // file renamed over the target, the transaction committed. Any
+        // failure leaves neither.
+        r.dataTrava = doisDigitos(retorna_ultimo_dia_mes(static_cast<uint16_t>(mes), static_cast<uint16_t>(ano))) + "/" +
+                      doisDigitos(mes) + "/" + mexer;
+        POE_TRAVA_ENTIDADE(*fechamento, r.dataTrava);
+        gravacao->publica();
+        fechamento->commit();
+    } catch (...) {
+        r.dataTrava.clear();
+        gravacao.reset();
+        semArquivo();
+        throw;
     }
-    if (!erroGravacao.empty()) throw Erro(erroGravacao);
     ui_.mensagem(TipoMensagem::Aviso, kTituloAtencao, kMsgSucesso);
     r.fim = FimExportacao::Concluida;
     return r;

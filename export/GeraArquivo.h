@@ -19,6 +19,7 @@
 namespace kimb {
 class TDM;
 class Interacao;
+namespace bd { class Transacao; }
 } // namespace kimb
 
 namespace kimb::exporta {
@@ -32,6 +33,11 @@ inline constexpr const char* kChaveIniExportacao = "CAMINHO";
 inline constexpr const char* kTituloAtencao = "Atenção";
 inline constexpr const char* kMsgCancelado = "Cancelado pelo Usuário!";
 inline constexpr const char* kMsgSucesso = "XML Gerado com Sucesso!";
+inline constexpr const char* kMsgCadastroEmUso =
+    "O cadastro do cliente (CADCLI) está sendo alterado em outra estação ou sessão e não pode receber as novas "
+    "datas de trava.\nNada foi gerado. Conclua ou cancele a alteração na outra estação e gere o arquivo novamente.";
+// Seconds the run waits for the client row another session holds.
+inline constexpr int kEsperaCadastroCliente = 3;
 
 enum class FimExportacao {
     Concluida,  // file written, lock dates advanced, success message shown
@@ -53,6 +59,10 @@ struct ResultadoExportacao {
 // last folder's name, as the folder box has always done.
 std::string arquivoExportacao(const std::string& pasta);
 
+// Refuses (kimb::Erro) a target file whose folder does not exist or cannot be
+// written, or whose name a folder takes.
+void verificaPastaExportacao(const std::string& arquivo);
+
 // The fiscal year MEXER (as stored: text) from the client record QRCLIENTE;
 // the record set is opened when closed and closed again afterwards. Throws
 // kimb::Erro when there is no client record or the year is not a number.
@@ -65,21 +75,27 @@ public:
 
     // The run for month `mes` (1..12) into the folder `pasta`.
     //
-    // The previous INCORP_DETALHADA.XML stays until the new one replaces it
-    // (written under a temporary name and renamed at the end). When the run
-    // is cancelled or fails, the previous file is removed as well, so that no
-    // stale file is taken for the result of this run.
+    // Refused before any work (kimb::Erro; the lock dates untouched and, as
+    // in every failure, the previous file removed): a folder that does not
+    // exist or cannot be written, a file name taken by a folder, and a client
+    // row (CADCLI) that another session holds uncommitted for more than
+    // kEsperaCadastroCliente seconds (kMsgCadastroEmUso). The row is then held
+    // by the run until its end.
     //
-    // Cancelled: message "Cancelado pelo Usuário!" (information, "Atenção"),
-    // both bars at rest, no file, lock dates untouched; returns Cancelada.
+    // Every step reads in one read-only snapshot transaction: the packet is
+    // one consistent picture of the database.
     //
-    // A database error in a step ends the run with that error (thrown, after
-    // the bars are put at rest and the packet emptied): no file, lock dates
-    // untouched.
+    // The file and the lock dates move together: the file is written whole
+    // (and flushed) under a temporary name, both lock dates are advanced in
+    // one transaction, the file is renamed over INCORP_DETALHADA.XML and the
+    // transaction committed. The previous file stays until the new one
+    // replaces it. When the run is cancelled or fails at any point (a step's
+    // database error, a full disk, the rename), the file is removed, the lock
+    // dates are left as they were, the packet is emptied and the bars are put
+    // at rest; the error is thrown.
     //
-    // A failure to save the file: the lock dates are still advanced (the
-    // period is closed as the run has always done) and the save error is then
-    // thrown; no success message.
+    // Cancelled: message "Cancelado pelo Usuário!" (information, "Atenção");
+    // returns Cancelada.
     //
     // Success: the packet is emptied, the lock dates advance to the last day
     // of month `mes` of MEXER and "XML Gerado com Sucesso!" ("Atenção",
@@ -87,9 +103,11 @@ public:
     ResultadoExportacao executa(int mes, const std::string& pasta);
 
     // Copies one step's rows into its packet table (the packet must hold no
-    // rows of that table yet) and returns the number of rows. Public for the
-    // tests and the benchmark.
+    // rows of that table yet) and returns the number of rows, reading in `t`
+    // (or in a snapshot transaction of its own). Public for the tests and the
+    // benchmark.
     size_t copiaPasso(const Passo& p, int mes, int ano);
+    size_t copiaPasso(const Passo& p, int mes, int ano, bd::Transacao& t);
 
 private:
     TDM& dm_;

@@ -1,4 +1,7 @@
 // quorvel-cli on sample years: exit status and messages of each command.
+#include "common/Texto.h"
+#include "data/Conexao.h"
+#include "exchange/Pacote.h"
 #include "support/BaseTeste.h"
 #include "tools/exemplo/Exemplo.h"
 
@@ -6,7 +9,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kimb;
 namespace fs = std::filesystem;
@@ -37,6 +48,35 @@ Amostras& amostras() {
     static Amostras a;
     return a;
 }
+
+// A copy of the consistent sample for one test, reached through the test
+// server (so that a child process can be killed or shut in a namespace of
+// its own without harm to the database).
+struct CopiaAmostra {
+    std::string arquivo, pasta;
+    explicit CopiaAmostra(const std::string& nome) {
+        const std::string raiz = teste::pastaTemporaria() + "/cli_amostra/" + nome;
+        fs::remove_all(raiz);
+        fs::create_directories(raiz + "/saida");
+        arquivo = raiz + "/KIMB.FDB";
+        fs::copy_file(amostras().boa, arquivo);
+        pasta = raiz + "/saida/";
+    }
+    std::string base() const { return teste::servidorTeste() + arquivo; }
+    std::string trava(const char* coluna = "TRAVA") const {
+        bd::ParametrosConexao p;
+        p.banco = base();
+        bd::Conexao c(p);
+        Valor v = c.valor(std::string("SELECT ") + coluna + " FROM CADCLI");
+        return v.nulo() ? "null" : v.comoTexto();
+    }
+    std::vector<std::string> arquivos() const {
+        std::vector<std::string> r;
+        for (const auto& e : fs::directory_iterator(pasta)) r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
 
 } // namespace
 
@@ -82,4 +122,95 @@ TEST(Cli, ErrosDeUsoEDeEntrada) {
     Saida xml = roda("ler-xml --arquivo " + lixo);
     EXPECT_EQ(xml.rc, 1);
     EXPECT_NE(xml.texto.find("lixo.xml"), std::string::npos) << xml.texto;
+}
+
+// A run killed while it writes leaves at most a temporary file that cannot
+// be taken for an exchange file, and the period open; the next run removes
+// that file and ends with the exchange file alone.
+TEST(Cli, ExportacaoMortaNoMeioDaGravacao) {
+    if (teste::servidorTeste().empty()) GTEST_SKIP() << "sem servidor de teste";
+    CopiaAmostra a("morta");
+    const std::string antes = a.trava();
+    int in = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, a.pasta.c_str(), IN_CREATE), 0);
+    const std::string programa = std::string(QUORVEL_BINARY_DIR) + "/tools/quorvel-cli";
+    const std::string base = a.base();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int nulo = ::open("/dev/null", O_WRONLY);
+        dup2(nulo, 1);
+        dup2(nulo, 2);
+        execl(programa.c_str(), "quorvel-cli", "--base", base.c_str(), "gerar-xml", "--ate-mes", "03", "--pasta",
+              a.pasta.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Killed as soon as the first file appears in the folder.
+    pollfd pf{in, POLLIN, 0};
+    bool criado = poll(&pf, 1, 120000) == 1;
+    kill(pid, SIGKILL);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(in);
+    ASSERT_TRUE(criado) << "nenhum arquivo foi criado";
+    ASSERT_TRUE(WIFSIGNALED(st));
+    for (const std::string& n : a.arquivos()) {
+        const bool pacote = maiusculasAscii(n).find("INCORP_DETALHADA") != std::string::npos;
+        EXPECT_TRUE(!pacote || n == "INCORP_DETALHADA.XML") << n;
+        EXPECT_TRUE(pacote || troca::ehTemporarioDePacote(n)) << n;
+    }
+    // The period is closed only together with a complete file.
+    if (a.trava() != antes) {
+        EXPECT_TRUE(fs::exists(a.pasta + "INCORP_DETALHADA.XML"));
+    }
+
+    Saida gerar = roda("--base " + base + " gerar-xml --ate-mes 03 --pasta " + a.pasta);
+    ASSERT_EQ(gerar.rc, 0) << gerar.texto;
+    EXPECT_EQ(a.arquivos(), (std::vector<std::string>{"INCORP_DETALHADA.XML"}));
+    EXPECT_EQ(a.trava(), "31/03/2024");
+}
+
+// The file cannot be written (a full disk, a read-only folder): the run fails
+// with the system's reason in Portuguese, leaves no file and does not close
+// the period. Each case runs quorvel-cli in a mount namespace of its own,
+// where the folder is a 64 KB memory disk or is mounted read-only.
+TEST(Cli, GravacaoQueFalhaNaoFechaOPeriodo) {
+    if (teste::servidorTeste().empty()) GTEST_SKIP() << "sem servidor de teste";
+    if (std::system("unshare -Urm true 2>/dev/null") != 0) GTEST_SKIP() << "unshare -Urm não está disponível";
+    struct Caso { const char* nome; const char* montagem; const char* motivo; } casos[] = {
+        {"disco_cheio", "mount -t tmpfs -o size=64k tmpfs \"$D\"", "não há espaço livre no disco"},
+        {"somente_leitura", "mount --bind \"$D\" \"$D\" && mount -o remount,ro,bind \"$D\"", "somente para leitura"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CopiaAmostra a(std::string("falha_") + c.nome);
+        const std::string antes = a.trava(), antesDiario = a.trava("TRAVADIARIO");
+        const std::string script = std::string("D='") + a.pasta + "'; " + c.montagem + " || exit 99; '" + QUORVEL_BINARY_DIR +
+                                   "/tools/quorvel-cli' --base '" + a.base() +
+                                   "' gerar-xml --ate-mes 03 --pasta \"$D\"; rc=$?; echo \"== conteúdo:\"; ls -A \"$D\"; exit $rc";
+        const std::string cmd = "unshare -Urm sh -c \"" + [&] {
+            std::string e;
+            for (char ch : script) {
+                if (ch == '"' || ch == '$' || ch == '\\') e += '\\';
+                e += ch;
+            }
+            return e;
+        }() + "\" 2>&1";
+        Saida r{0, {}};
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.texto.append(buf.data(), n);
+        int st = pclose(p);
+        r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        ASSERT_NE(r.rc, 99) << r.texto;
+        EXPECT_EQ(r.rc, 1) << r.texto;
+        EXPECT_NE(r.texto.find(c.motivo), std::string::npos) << r.texto;
+        EXPECT_EQ(r.texto.find("XML Gerado com Sucesso!"), std::string::npos) << r.texto;
+        const std::string depois = r.texto.substr(r.texto.find("== conteúdo:") + 13);
+        EXPECT_EQ(depois.find("INCORP_DETALHADA"), std::string::npos) << r.texto;
+        EXPECT_EQ(depois.find(".parcial"), std::string::npos) << r.texto;
+        EXPECT_EQ(a.trava(), antes);
+        EXPECT_EQ(a.trava("TRAVADIARIO"), antesDiario);
+    }
 }

@@ -2,8 +2,10 @@
 // dates, cancellation and failures, on real databases.
 #include "common/Texto.h"
 #include "config/Caminhos.h"
+#include "data/Comando.h"
 #include "dm/BaseDados.h"
 #include "data/Consulta.h"
+#include "data/Transacao.h"
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
 #include "support/BaseTeste.h"
@@ -11,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,11 +33,13 @@ namespace {
 class Pessoa : public InteracaoTeste {
 public:
     std::string cancelaApos; // status text after which Cancel is pressed
+    std::function<void(const std::string&)> aoMostrar; // what happens elsewhere when a status text shows
     struct Barra { long atual, total; int barra; };
     std::vector<Barra> barras;
     void status(const std::string& t) override {
         InteracaoTeste::status(t);
         if (!cancelaApos.empty() && t == cancelaApos) cancelar = true;
+        if (aoMostrar) aoMostrar(t);
     }
     void progresso(long atual, long total, int barra) override { barras.push_back({atual, total, barra}); }
 };
@@ -321,23 +329,99 @@ TEST_F(Exporta, ErroDoBancoNumPassoParaSemArquivo) {
     EXPECT_TRUE(ui.mensagens.empty());
 }
 
-// A folder that does not exist: the save fails and says so, no success
-// message; the period is closed all the same. A folder text without the final
-// separator names a file glued to the folder's name.
-TEST_F(Exporta, PastaInexistenteFalhaNaGravacaoMasFechaOPeriodo) {
+// A folder the file cannot go into is refused before any work: a folder that
+// does not exist, a file name taken by a folder. Nothing is written and the
+// period stays open. A folder text without the final separator names a file
+// glued to the folder's name.
+TEST_F(Exporta, PastaImpropriaRecusadaAntesDoTrabalho) {
+    fs::create_directories(arquivo()); // the name is a folder's
     exporta::GeradorArquivo g(*dm, ui);
-    try {
-        g.executa(3, pasta + "nao_existe/");
-        ADD_FAILURE() << "sem erro";
-    } catch (const Erro& e) {
-        EXPECT_NE(std::string(e.what()).find("nao_existe"), std::string::npos) << e.what();
+    struct Caso { std::string pasta, trecho; } casos[] = {
+        {pasta + "nao_existe/", "não existe"},
+        {pasta, "o nome pertence a uma pasta"},
+    };
+    for (const Caso& c : casos) {
+        try {
+            g.executa(3, c.pasta);
+            ADD_FAILURE() << "sem erro";
+        } catch (const Erro& e) {
+            EXPECT_NE(std::string(e.what()).find(c.trecho), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(ui.estados.empty()); // no step ran
+        EXPECT_TRUE(ui.mensagens.empty());
+        EXPECT_EQ(dma(trava("TRAVA")), "null");
+        EXPECT_EQ(dma(trava("TRAVADIARIO")), "null");
     }
-    EXPECT_TRUE(ui.mensagens.empty());
-    EXPECT_EQ(dma(trava("TRAVA")), "31/03/2024");
-    EXPECT_TRUE(dm->cdsPrincipalAux.vazio());
+    EXPECT_TRUE(fs::is_directory(arquivo()));
 
     std::string semBarra = pasta.substr(0, pasta.size() - 1);
     EXPECT_EQ(exporta::arquivoExportacao(semBarra), semBarra + "INCORP_DETALHADA.XML");
+}
+
+// Another session holds the client row uncommitted (it would let it go after
+// a while): the run says so at once, before any work, and leaves the file
+// and the lock dates as they were. Once the row is free the run goes through.
+TEST_F(Exporta, CadastroDoClientePresoEmOutraSessao) {
+    { std::ofstream(arquivo()) << "antigo"; }
+    bd::Conexao outra(dm->Conexao.parametros());
+    auto t = std::make_unique<bd::Transacao>(outra);
+    bd::Comando(*t, "UPDATE CADCLI SET TRAVA = '2024-01-31'").executa();
+    std::mutex m;
+    std::condition_variable cv;
+    bool fim = false, liberada = false;
+    std::thread outraSessao([&] {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait_for(l, std::chrono::seconds(20), [&] { return fim; });
+        t->rollback();
+        liberada = true;
+    });
+    exporta::GeradorArquivo g(*dm, ui);
+    std::string erro;
+    try {
+        g.executa(3, pasta);
+    } catch (const Erro& e) {
+        erro = e.what();
+    }
+    {
+        std::lock_guard<std::mutex> l(m);
+        EXPECT_FALSE(liberada); // the run did not wait for the other session
+        fim = true;
+    }
+    cv.notify_all();
+    outraSessao.join();
+    EXPECT_EQ(erro, exporta::kMsgCadastroEmUso);
+    EXPECT_TRUE(ui.estados.empty());
+    EXPECT_FALSE(fs::exists(arquivo()));
+    EXPECT_EQ(dma(trava("TRAVA")), "null");
+
+    EXPECT_EQ(g.executa(3, pasta).fim, exporta::FimExportacao::Concluida);
+    EXPECT_EQ(dma(trava("TRAVA")), "31/03/2024");
+}
+
+// Another workstation moves a commitment from January to April while the run
+// is between the commitments and their items: the packet is the picture of
+// the database at the run's start, the commitment with its items.
+TEST_F(Exporta, EdicaoConcorrenteEntrePassosNaoPartePacote) {
+    bd::Conexao outra(dm->Conexao.parametros());
+    const std::string itens = exporta::passos()[43].status;
+    ASSERT_EQ(std::string(exporta::passos()[43].tabela), "DESPESITEM");
+    ui.aoMostrar = [&](const std::string& status) {
+        if (status != itens) return;
+        outra.executa("UPDATE DESPES SET DATAE = '2024-04-02' WHERE PKEMP = 1");
+        outra.executa("INSERT INTO DESPESITEM (PKEMP, ITEM) VALUES (2, 1)");
+    };
+    exporta::GeradorArquivo g(*dm, ui);
+    ASSERT_EQ(g.executa(3, pasta).fim, exporta::FimExportacao::Concluida);
+    troca::Pacote lido;
+    troca::carregaPacote(lido, arquivo());
+    EXPECT_EQ(chaves(lido, "DESPES", "PKEMP"), (std::vector<std::string>{"4", "1", "2"}));
+    EXPECT_EQ(chaves(lido, "DESPESITEM", "PKEMP"), (std::vector<std::string>{"4", "1"}));
+    // The edit itself was committed: the next run carries it.
+    ui.aoMostrar = nullptr;
+    g.executa(3, pasta);
+    troca::carregaPacote(lido, arquivo());
+    EXPECT_EQ(chaves(lido, "DESPES", "PKEMP"), (std::vector<std::string>{"4", "2"}));
+    EXPECT_EQ(chaves(lido, "DESPESITEM", "PKEMP"), (std::vector<std::string>{"4", "2"}));
 }
 
 TEST_F(Exporta, MesForaDaFaixaRecusado) {

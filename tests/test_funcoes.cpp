@@ -100,5 +100,27 @@ TEST(Funcoes, TravaDaEntidadeNoBanco) {
         EXPECT_EQ(t, dma(k.travaFinal)) << k.dt;
         EXPECT_EQ(d, dma(k.diarioFinal)) << k.dt;
     }
+
+    // A failure between the two dates (here the second write is refused)
+    // leaves both as they were: they move in one transaction.
+    struct FalhaNoDiario : TravasConexao {
+        using TravasConexao::TravasConexao;
+        void gravaTrava(const char* coluna, const DataDMA& data) override {
+            if (std::string(coluna) == "TRAVADIARIO") throw Erro("falha injetada");
+            TravasConexao::gravaTrava(coluna, data);
+        }
+    };
+    c.executa("UPDATE CADCLI SET TRAVA = '2015-02-28', TRAVADIARIO = '2015-02-28'");
+    {
+        FalhaNoDiario f(c);
+        EXPECT_THROW(POE_TRAVA_ENTIDADE(f, "31/03/2015"), Erro);
+    }
+    {
+        TravasConexao leitor(c);
+        std::optional<DataDMA> t, d;
+        leitor.leTravas(t, d);
+        EXPECT_EQ(t, dma("28/02/2015"));
+        EXPECT_EQ(d, dma("28/02/2015"));
+    }
     c.apagaBanco();
 }

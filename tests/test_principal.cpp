@@ -96,7 +96,42 @@ TEST_F(ComBase, ConexaoPeloArquivoDeConfiguracao) {
         EXPECT_TRUE(m.fimSolicitado);
         ASSERT_EQ(ui.mensagens.size(), 1u);
         EXPECT_EQ(ui.mensagens[0].titulo, "Erro na Base de Dados");
-        EXPECT_EQ(ui.mensagens[0].texto, "Base de Dados do sistema não encontrada KIMB2031.FDB!!! O Sistema será finalizado.");
+        EXPECT_EQ(ui.mensagens[0].texto, "Base de Dados do sistema não encontrada KIMB2031.FDB!!! O Sistema será finalizado.\r"
+                                         "Base de dados \"" + base + "ARQ2031/KIMB2031.FDB\": arquivo ou pasta não encontrado.");
+    }
+    definePastaPrograma("");
+}
+
+// A missing or broken Kimb.ini: the suite's message, and on the next line
+// which file or key is at fault, in Portuguese.
+TEST(ConexaoSemConfiguracao, DizQualArquivoOuChaveFalta) {
+    const std::string raiz = pastaTemporaria() + "/ini_quebrado/";
+    std::filesystem::remove_all(raiz);
+    struct Caso { const char* nome; const char* conteudo; bool pasta; std::string arquivoBase, detalhe; } casos[] = {
+        {"sem_arquivo", nullptr, false, "KIMB.FDB", "Arquivo de configuração \"" + raiz + "sem_arquivo/Kimb.ini\" não encontrado."},
+        {"ilegivel", nullptr, true, "KIMB.FDB",
+         "Não foi possível ler o arquivo de configuração \"" + raiz + "ilegivel/Kimb.ini\": o nome pertence a uma pasta."},
+        {"sem_ano", "[KIMB]\r\nCaminho_Base_Dados=/x/\r\n", false, "KIMB.FDB",
+         "A chave \"ano\" da seção [KIMB] não foi encontrada (ou está vazia) em \"" + raiz + "sem_ano/Kimb.ini\"."},
+        {"sem_secao", "ano=2015\r\n", false, "KIMB.FDB",
+         "A chave \"ano\" da seção [KIMB] não foi encontrada (ou está vazia) em \"" + raiz + "sem_secao/Kimb.ini\"."},
+        {"sem_caminho", "[KIMB]\r\nano=2015\r\n", false, "KIMB2015.FDB",
+         "A chave \"Caminho_Base_Dados\" da seção [KIMB] não foi encontrada (ou está vazia) em \"" + raiz + "sem_caminho/Kimb.ini\"."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string pasta = raiz + c.nome + "/";
+        std::filesystem::create_directories(pasta);
+        if (c.pasta) std::filesystem::create_directories(pasta + "Kimb.ini");
+        if (c.conteudo) std::ofstream(pasta + "Kimb.ini") << c.conteudo;
+        definePastaPrograma(pasta);
+        InteracaoTeste ui;
+        TDM m(ui, true);
+        EXPECT_FALSE(m.conectado());
+        ASSERT_EQ(ui.mensagens.size(), 1u);
+        EXPECT_EQ(ui.mensagens[0].titulo, "Erro na Base de Dados");
+        EXPECT_EQ(ui.mensagens[0].texto, "Base de Dados do sistema não encontrada " + c.arquivoBase +
+                                             "!!! O Sistema será finalizado.\r" + c.detalhe);
     }
     definePastaPrograma("");
 }

@@ -1,5 +1,7 @@
 #include "exchange/Pacote.h"
 
+#include "exchange/Base64.h"
+
 #include "common/Erro.h"
 #include "common/Texto.h"
 #include "tests/support/BaseTeste.h"
@@ -8,9 +10,15 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kimb;
 using namespace kimb::troca;
@@ -258,10 +266,47 @@ TEST(TrocaPacote, SalvarQueFalhaNaoEstragaOArquivoAnterior) {
 }
 
 namespace {
-const char* kCabecalho = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS/><PARAMS/></METADATA><ROWDATA><ROW>";
+// The description (METADATA) of the 62 tables as the writer gives it, and
+// the opening of the master record.
+const std::string& metadata() {
+    static const std::string m = [] {
+        const std::string c = pasta() + "/metadata.xml";
+        salvaPacote(Pacote(), c);
+        std::string x = leArquivo(c);
+        const size_t i = x.find("<METADATA>"), f = x.find("</METADATA>");
+        return x.substr(i, f + 11 - i);
+    }();
+    return m;
+}
+const std::string kDeclaracao = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 const char* kRodape = "</ROW></ROWDATA></DATAPACKET>";
-std::string pacoteCom(const std::string& tabelas) { return kCabecalho + tabelas + kRodape; }
+std::string pacoteCom(const std::string& tabelas, const std::string& declaracao = kDeclaracao,
+                      const std::string& meta = metadata()) {
+    return declaracao + "<DATAPACKET Version=\"2.0\">" + meta + "<ROWDATA><ROW>" + tabelas + kRodape;
+}
+// The METADATA with `de` replaced by `para` inside the description of `tabela`.
+std::string metadataTrocando(const std::string& tabela, const std::string& de, const std::string& para) {
+    std::string m = metadata();
+    const size_t t = m.find("<FIELD attrname=\"" + tabela + "\" fieldtype=\"nested\">");
+    const size_t i = m.find(de, t);
+    EXPECT_NE(t, std::string::npos);
+    EXPECT_NE(i, std::string::npos) << de;
+    return m.replace(i, de.size(), para);
+}
+std::string repete(const std::string& s, size_t n) {
+    std::string r;
+    r.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i) r += s;
+    return r;
+}
 const std::string kEmpresaBoa = "<TABEMPRESA><ROWTABEMPRESA EMPRESA=\"5\" NOME=\"BOA\" MOSTRA_WEB=\"S\"/></TABEMPRESA>";
+const std::string kUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+std::string empresaChamada(const std::string& nome) {
+    return "<TABEMPRESA><ROWTABEMPRESA EMPRESA=\"5\" NOME=\"" + nome + "\" MOSTRA_WEB=\"S\"/></TABEMPRESA>";
+}
+std::string despesadCom(const std::string& atributos) {
+    return "<DESPESAD><ROWDESPESAD PKEMP=\"1\" NUMSUB=\"1\" " + atributos + "/></DESPESAD>";
+}
 
 struct CasoRuim {
     const char* nome;
@@ -286,7 +331,7 @@ TEST(TrocaPacote, PacotesRuinsSaoRecusadosOuTolerados) {
         {"truncado_no_fim", completo.substr(0, completo.size() - 3), {"incompleto"}},
         {"nao_xml", "EMPRESA;NOME\n1;PREFEITURA\n", {"não é um XML"}},
         {"raiz_errada", "<?xml version=\"1.0\"?><html><body/></html>", {"não é um pacote de dados", "html"}},
-        {"fechamento_errado", std::string(kCabecalho) + "<TABEMPRESA></DESPES>" + kRodape, {"não é um XML válido", "</DESPES>"}},
+        {"fechamento_errado", pacoteCom("<TABEMPRESA></DESPES>"), {"não é um XML válido", "</DESPES>"}},
         {"entidade_desconhecida", pacoteCom("<DESHIS><ROWDESHIS HISTO=\"1\" PRODU=\"a &nbsp; b\"/></DESHIS>"), {"&nbsp;"}},
         {"letra_em_i4", pacoteCom(kEmpresaBoa + "<DESHIS><ROWDESHIS HISTO=\"1\"/><ROWDESHIS HISTO=\"1a\"/></DESHIS>"),
          {"tabela DESHIS, linha 2, campo HISTO", "\"1a\"", "i4"}},
@@ -309,6 +354,85 @@ TEST(TrocaPacote, PacotesRuinsSaoRecusadosOuTolerados) {
         {"conteudo_depois_da_raiz", pacoteCom(kEmpresaBoa) + "<DATAPACKET/>", {"após o fim"}},
         {"tabela_desconhecida", pacoteCom("<NOVATABELA><ROWNOVATABELA A=\"1\"><X/></ROWNOVATABELA></NOVATABELA>" + kEmpresaBoa), {}},
         {"coluna_desconhecida", pacoteCom("<TABEMPRESA><ROWTABEMPRESA EMPRESA=\"5\" NOVACOLUNA=\"x&amp;y\" NOME=\"BOA\" MOSTRA_WEB=\"S\"/></TABEMPRESA>"), {}},
+        // Elements nested without end (the old skipper ran out of stack).
+        {"aninhamento_profundo", pacoteCom("<DESHIS><ROWDESHIS HISTO=\"1\">" + repete("<a>", 200000) + repete("</a>", 200000) + "</ROWDESHIS></DESHIS>"),
+         {"aninhados em mais de 256 níveis"}},
+        {"aninhamento_profundo_em_tabela_desconhecida", pacoteCom("<NOVA>" + repete("<a x=\"1\">", 100000) + "</NOVA>"),
+         {"aninhados em mais de"}},
+        {"aninhamento_moderado", pacoteCom(kEmpresaBoa + "<NOVA>" + repete("<a>", 100) + repete("</a>", 100) + "</NOVA>"), {}},
+        // Numbers that are not finite.
+        {"r8_nan", pacoteCom(despesadCom("TOTALPRESTACAO=\"nan\"")), {"tabela DESPESAD, linha 1, campo TOTALPRESTACAO", "\"nan\""}},
+        {"r8_inf", pacoteCom(despesadCom("VALORBILH=\"inf\"")), {"campo VALORBILH", "\"inf\""}},
+        {"r8_menos_infinito", pacoteCom(despesadCom("VALORBILH=\"-Infinity\"")), {"campo VALORBILH"}},
+        {"r8_fora_da_faixa", pacoteCom(despesadCom("VALORBILH=\"1e999\"")), {"campo VALORBILH"}},
+        // Bytes or characters the declared encoding cannot carry.
+        {"utf8_declarado_com_bytes_win1252", pacoteCom(empresaChamada("A\xE7\xE3o"), kUtf8),
+         {"tabela TABEMPRESA, linha 1, campo NOME", "0xE7", "posição 2", "UTF-8"}},
+        {"bom_com_bytes_win1252", "\xEF\xBB\xBF" + pacoteCom(empresaChamada("S\xC3\xA3o Jo\xE3o")),
+         {"campo NOME", "0xE3", "posição 8"}},
+        {"utf8_caractere_fora_do_win1252", pacoteCom(empresaChamada("A \xE4\xB8\xAD"), kUtf8), {"campo NOME", "U+4E2D", "WIN1252"}},
+        {"utf8_forma_longa", pacoteCom(empresaChamada("A\xC0\xAF"), kUtf8), {"campo NOME", "0xC0"}},
+        {"referencia_fora_do_win1252", pacoteCom(empresaChamada("A &#20013;")), {"campo NOME", "U+4E2D", "WIN1252"}},
+        {"referencia_fora_do_win1252_em_utf8", pacoteCom(empresaChamada("A &#x4E2D;"), kUtf8), {"campo NOME", "U+4E2D"}},
+        {"codificacao_desconhecida", pacoteCom(kEmpresaBoa, "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>"),
+         {"ISO-8859-15", "não é aceita"}},
+        {"ascii_com_byte_alto", pacoteCom(empresaChamada("A\xE7"), "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>"),
+         {"campo NOME", "ASCII"}},
+        {"marca_utf8_com_outra_codificacao", "\xEF\xBB\xBF" + pacoteCom(kEmpresaBoa, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"),
+         {"marca de UTF-8"}},
+        {"latin1_declarado", pacoteCom(kEmpresaBoa, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), {}},
+        // Rows given twice.
+        {"dois_registros_mestre", pacoteCom(kEmpresaBoa + "</ROW><ROW>" + kEmpresaBoa), {"mais de um registro mestre"}},
+        {"tabela_repetida", pacoteCom(kEmpresaBoa + kEmpresaBoa), {"TABEMPRESA", "mais de uma vez"}},
+        {"atributo_repetido", pacoteCom("<TABEMPRESA><ROWTABEMPRESA EMPRESA=\"5\" NOME=\"BOA\" MOSTRA_WEB=\"S\" NOME=\"OUTRA\"/></TABEMPRESA>"),
+         {"tabela TABEMPRESA, linha 1, campo NOME", "mais de uma vez"}},
+        {"atributo_repetido_depois_de_vazio", pacoteCom("<TABEMPRESA><ROWTABEMPRESA EMPRESA=\"5\" TIPO=\"\" NOME=\"BOA\" MOSTRA_WEB=\"S\" TIPO=\"3\"/></TABEMPRESA>"),
+         {"campo TIPO", "mais de uma vez"}},
+        // The description of the tables.
+        {"so_datapacket", "<DATAPACKET Version=\"2.0\"/>", {"falta o METADATA"}},
+        {"sem_rowdata", kDeclaracao + "<DATAPACKET Version=\"2.0\">" + metadata() + "</DATAPACKET>", {"falta o ROWDATA"}},
+        {"sem_metadata", "<DATAPACKET Version=\"2.0\"><ROWDATA><ROW>" + kEmpresaBoa + kRodape, {"falta o METADATA"}},
+        {"metadata_depois_dos_dados", "<DATAPACKET Version=\"2.0\"><ROWDATA><ROW/></ROWDATA>" + metadata() + "</DATAPACKET>",
+         {"METADATA"}},
+        {"dois_metadata", "<DATAPACKET Version=\"2.0\">" + metadata() + metadata() + "<ROWDATA><ROW/></ROWDATA></DATAPACKET>",
+         {"mais de um METADATA"}},
+        {"decimal_declarado_texto",
+         pacoteCom(kEmpresaBoa, kDeclaracao,
+                   metadataTrocando("CONTRATOS", "attrname=\"EMPENHADO\" fieldtype=\"fixedFMT\"", "attrname=\"EMPENHADO\" fieldtype=\"string\"")),
+         {"CONTRATOS.EMPENHADO", "\"string\"", "decimal"}},
+        {"data_declarada_r8",
+         pacoteCom(kEmpresaBoa, kDeclaracao, metadataTrocando("TABEMPRESA", "attrname=\"DATA_EXT\" fieldtype=\"date\"", "attrname=\"DATA_EXT\" fieldtype=\"r8\"")),
+         {"TABEMPRESA.DATA_EXT", "\"r8\""}},
+        {"decimais_a_mais",
+         pacoteCom(kEmpresaBoa, kDeclaracao, metadataTrocando("CONTRATOS", "attrname=\"EMPENHADO\" fieldtype=\"fixedFMT\" DECIMALS=\"2\"",
+                                                               "attrname=\"EMPENHADO\" fieldtype=\"fixedFMT\" DECIMALS=\"4\"")),
+         {"CONTRATOS.EMPENHADO", "4 casas decimais"}},
+        {"tabela_declarada_como_coluna",
+         pacoteCom(kEmpresaBoa, kDeclaracao, metadataTrocando("DESHIS", "attrname=\"DESHIS\" fieldtype=\"nested\"", "attrname=\"DESHIS\" fieldtype=\"string\"")),
+         {"DESHIS", "nested"}},
+        {"tabela_sem_descricao",
+         pacoteCom(kEmpresaBoa + "<DESHIS><ROWDESHIS HISTO=\"1\"/></DESHIS>", kDeclaracao,
+                   metadataTrocando("DESHIS", "attrname=\"DESHIS\"", "attrname=\"DESHIS_ANTIGA\"")),
+         {"DESHIS", "não a descreve"}},
+        {"coluna_descrita_duas_vezes",
+         pacoteCom(kEmpresaBoa, kDeclaracao, metadataTrocando("DESHIS", "<FIELD attrname=\"MUSO\"", "<FIELD attrname=\"HISTO\" fieldtype=\"i4\"/><FIELD attrname=\"MUSO\"")),
+         {"DESHIS.HISTO", "duas vezes"}},
+        {"tipos_vizinhos_de_outros_geradores",
+         pacoteCom(kEmpresaBoa, kDeclaracao,
+                   metadataTrocando("TABEMPRESA", "attrname=\"NOME\" fieldtype=\"string\"", "attrname=\"NOME\" fieldtype=\"string.uni\"")), {}},
+        {"tabela_e_coluna_desconhecidas_descritas",
+         pacoteCom(kEmpresaBoa + "<NOVATABELA><ROWNOVATABELA A=\"1\"/></NOVATABELA>", kDeclaracao,
+                   "<METADATA><FIELDS><FIELD attrname=\"NOVATABELA\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></FIELD>" +
+                       metadataTrocando("TABEMPRESA", "<FIELD attrname=\"NOME\"", "<FIELD attrname=\"NOVA\" fieldtype=\"boolean\"/><FIELD attrname=\"NOME\"").substr(18)),
+         {}},
+        // Values far longer than any column: refused without being kept.
+        {"texto_longo_demais", pacoteCom(empresaChamada(std::string(3u << 20, 'x'))),
+         {"tabela TABEMPRESA, linha 1, campo NOME", "3145728 bytes"}},
+        {"numero_longo_demais", pacoteCom(despesadCom("VALORBILH=\"" + std::string(2u << 20, '1') + "\"")), {"campo VALORBILH", "111..."}},
+        {"atributo_sem_fim", pacoteCom("").substr(0, pacoteCom("").size() - std::strlen(kRodape)) +
+                                 "<TABEMPRESA><ROWTABEMPRESA EMPRESA=\"5\" NOME=\"" + std::string(3u << 20, 'x'),
+         {"incompleto"}},
+        {"nome_longo_demais", pacoteCom("<" + std::string(5000, 'T') + "/>"), {"nome com mais de 1024 caracteres"}},
     };
     for (const CasoRuim& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -349,21 +473,35 @@ TEST(TrocaPacote, PacoteDeOutroGerador) {
         "<!-- gerado por outro programa -->\n"
         "<DATAPACKET Version=\"2.0\">\n"
         "  <METADATA><FIELDS><FIELD attrname=\"TABEMPRESA\" fieldtype=\"nested\"><FIELDS>"
-        "<FIELD attrname=\"EMPRESA\" fieldtype=\"i4\"/></FIELDS><PARAMS/></FIELD></FIELDS>"
+        "<FIELD attrname=\"EMPRESA\" fieldtype=\"i4\"/><FIELD attrname=\"COR\" fieldtype=\"string\" WIDTH=\"10\"/>"
+        "<FIELD attrname=\"NOME\" fieldtype=\"string.uni\" WIDTH=\"80\"/><FIELD attrname=\"PERC_MG\" fieldtype=\"r8\"/>"
+        "</FIELDS><PARAMS/></FIELD>"
+        "<FIELD attrname=\"DE_OUTRO_SISTEMA\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"X\" fieldtype=\"i4\"/></FIELDS><PARAMS/></FIELD>"
+        "<FIELD attrname=\"DESPESAD\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"PKEMP\" fieldtype=\"i4\" required=\"true\"/>"
+        "<FIELD attrname=\"NUMSUB\" fieldtype=\"i2\"/><FIELD attrname=\"HORASAI\" fieldtype=\"time\"/>"
+        "<FIELD attrname=\"DTPRESTACAO\" fieldtype=\"dateTime\"/></FIELDS><PARAMS/></FIELD></FIELDS>"
         "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4\"/></METADATA>\n"
         "  <ROWDATA>\n    <ROW RowState=\"4\">\n"
         "      <TABEMPRESA>\n"
         "        <ROWTABEMPRESA RowState='4' MOSTRA_WEB='S'\n           NOME='Ação &#233; &#xE9; &#8364; “x” &lt;&amp;&gt;' EMPRESA = ' 12 '\n"
         "           PERC_MG='1.5E+2' TRAVA='20151231' ENDERECO='a\r\nb\tc'></ROWTABEMPRESA>\n"
-        "        <ROWTABEMPRESA EMPRESA=\"13\" NOME=\"&#x41;&#66;\" MOSTRA_WEB=\"N\" TIPO=\"\"/>\n"
+        "        <ROWTABEMPRESA EMPRESA=\"13\" NOME=\"&#x41;&#66;\" MOSTRA_WEB=\"N\" TIPO=\"\" COR=\"azul\"/>\n"
         "      </TABEMPRESA>\n"
         "      <DESPESAD><ROWDESPESAD NUMSUB=\"3\" PKEMP=\"9\" HORASAI=\"10:11:12\" HORACHE=\"10:11:12.5\" DTPRESTACAO=\"20150131\"/></DESPESAD>\n"
         "    </ROW>\n  </ROWDATA>\n</DATAPACKET>\n";
     const std::string arq = pasta() + "/outro.xml";
     gravaArquivo(arq, utf8);
     Pacote p;
-    carregaPacote(p, arq);
+    const ResumoCarga resumo = carregaPacote(p, arq);
     ASSERT_EQ(p.tabela("TABEMPRESA").linhas(), 2u);
+    // What the definitions do not know is set aside and listed; RowState is
+    // no column. What the file does not describe is listed too.
+    EXPECT_EQ(resumo.tabelasIgnoradas, (std::vector<std::string>{"DE_OUTRO_SISTEMA"}));
+    EXPECT_EQ(resumo.colunasIgnoradas, (std::vector<std::string>{"TABEMPRESA.COR"}));
+    EXPECT_EQ(resumo.tabelasAusentes.size(), 60u);
+    EXPECT_EQ(std::count(resumo.colunasAusentes.begin(), resumo.colunasAusentes.end(), "TABEMPRESA.MOSTRA_WEB"), 1);
+    EXPECT_EQ(std::count(resumo.colunasAusentes.begin(), resumo.colunasAusentes.end(), "TABEMPRESA.NOME"), 0);
+    EXPECT_FALSE(resumo.listasCortadas);
     EXPECT_EQ(val(p, "TABEMPRESA", 0, "EMPRESA").comoInteiro(), 12);
     EXPECT_EQ(win1252ParaUtf8(val(p, "TABEMPRESA", 0, "NOME").texto()), "Ação é é € “x” <&>");
     EXPECT_EQ(val(p, "TABEMPRESA", 0, "NOME").texto().size(), 18u); // one WIN1252 byte per character
@@ -416,4 +554,107 @@ TEST(TrocaPacote, DecimaisLidosComoDecimalDeTexto) {
     }
     EXPECT_EQ(std::get<Decimal>(val(p, "CONTRATOS", 0, "EMPENHADO").variante()).valor, 1235);
     EXPECT_EQ(std::get<Decimal>(val(p, "CONTRATOS", 1, "EMPENHADO").variante()).valor, -1235);
+}
+
+// A memo longer than the reader's window is read a piece at a time: line
+// breaks written as references may fall across the pieces.
+TEST(TrocaPacote, MemoLongoLidoAosPedacos) {
+    std::string dados(13u << 20, '\0');
+    for (size_t i = 0; i < dados.size(); ++i) dados[i] = static_cast<char>((i * 7919u) >> 3);
+    std::string b64;
+    codificaBase64(dados, b64);
+    // A reference every 76 characters, and others around the 8 MB marks.
+    std::string valor;
+    for (size_t i = 0; i < b64.size(); i += 76) {
+        valor.append(b64, i, 76);
+        valor += "&#013;&#010;";
+    }
+    for (size_t marca : {size_t{8u << 20}, size_t{16u << 20}})
+        for (size_t k = 0; k < 12; ++k) valor.insert(marca - 6 + k * 11, "&#010;\r\n");
+    const std::string arq = pasta() + "/memo_longo.xml";
+    gravaArquivo(arq, pacoteCom("<DESFOR><ROWDESFOR CODIF=\"1\" OBSER=\"" + valor + "\" NOME=\"F\"/></DESFOR>"));
+    Pacote p;
+    carregaPacote(p, arq);
+    fs::remove(arq);
+    ASSERT_EQ(p.tabela("DESFOR").linhas(), 1u);
+    EXPECT_TRUE(val(p, "DESFOR", 0, "OBSER").texto() == dados);
+    EXPECT_EQ(val(p, "DESFOR", 0, "NOME").texto(), "F");
+}
+
+// An attribute that never ends, in a file far larger than it: quorvel-cli
+// refuses it with its memory bounded by a window of the file, not by the
+// file's size (the file is 192 MB).
+TEST(TrocaPacote, AtributoSemFimNaoOcupaAMemoriaDoArquivo) {
+    const std::string arq = pasta() + "/sem_fim.xml";
+    {
+        std::ofstream f(arq, std::ios::binary | std::ios::trunc);
+        std::string inicio = pacoteCom("");
+        f << inicio.substr(0, inicio.size() - std::strlen(kRodape)) << "<DESHIS><ROWDESHIS HISTO=\"1\" PRODU=\"";
+        const std::string bloco(1u << 20, 'x');
+        for (int i = 0; i < 192; ++i) f << bloco;
+    }
+    const std::string programa = std::string(QUORVEL_BINARY_DIR) + "/tools/quorvel-cli";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int nulo = ::open("/dev/null", O_WRONLY);
+        dup2(nulo, 1);
+        dup2(nulo, 2);
+        execl(programa.c_str(), "quorvel-cli", "ler-xml", "--arquivo", arq.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    struct rusage uso {};
+    ASSERT_EQ(wait4(pid, &st, 0, &uso), pid);
+    fs::remove(arq);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1); // refused: the file ends inside the value
+    EXPECT_LT(uso.ru_maxrss, 64 * 1024) << "pico de memória em KB";
+}
+
+// The temporary file of a save is named so that no one takes it for an
+// exchange file; the ones that runs cut short left behind are removed by the
+// next save, and the ones being written are left alone.
+TEST(TrocaPacote, TemporariosDaGravacao) {
+    const std::string dir = pasta() + "/temporarios";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string arq = dir + "/INCORP_DETALHADA.XML";
+    {
+        GravacaoPacote g(pacoteCompleto(), arq);
+        const std::string nome = fs::path(g.temporario()).filename().string();
+        EXPECT_TRUE(fs::exists(g.temporario()));
+        EXPECT_TRUE(ehTemporarioDePacote(nome)) << nome;
+        EXPECT_EQ(maiusculasAscii(nome).find("INCORP_DETALHADA"), std::string::npos) << nome;
+        EXPECT_EQ(fs::path(g.temporario()).parent_path(), fs::path(dir));
+        EXPECT_FALSE(fs::exists(arq)); // not yet in place
+    }
+    EXPECT_TRUE(fs::is_empty(dir)); // never published: removed
+
+    // Left by runs that were cut: ours (no one holds their lock) and an
+    // earlier version's (its process is gone). One is being written by a
+    // save that is still running (its lock is held), one belongs to a live
+    // process of the earlier version.
+    auto cria = [&](const std::string& nome) {
+        std::ofstream(dir + "/" + nome) << "parcial";
+        return dir + "/" + nome;
+    };
+    const std::string abandonado = cria(".quorvel-999999-0.parcial");
+    const std::string antigo = cria("INCORP_DETALHADA.XML.tmp999999");
+    const std::string antigo2 = cria("INCORP_DETALHADA.XML.tmp999998_1");
+    const std::string antigoVivo = cria("INCORP_DETALHADA.XML.tmp" + std::to_string(getpid()));
+    const std::string emUso = cria(".quorvel-" + std::to_string(getpid()) + "-77.parcial");
+    const std::string outro = cria("INCORP_DETALHADA.XML.tmpx");
+    int fd = ::open(emUso.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    salvaPacote(pacoteCompleto(), arq);
+    ::close(fd);
+    EXPECT_FALSE(fs::exists(abandonado));
+    EXPECT_FALSE(fs::exists(antigo));
+    EXPECT_FALSE(fs::exists(antigo2));
+    EXPECT_TRUE(fs::exists(antigoVivo));
+    EXPECT_TRUE(fs::exists(emUso));
+    EXPECT_TRUE(fs::exists(outro));
+    EXPECT_TRUE(fs::exists(arq));
+    fs::remove_all(dir);
 }

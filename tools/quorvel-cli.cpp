@@ -14,6 +14,7 @@
 // the target entity is missing and --criar-entidade was not given); 64 wrong
 // usage.
 #include "common/Erro.h"
+#include "common/ErroSistema.h"
 #include "common/Interacao.h"
 #include "common/Texto.h"
 #include "config/Caminhos.h"
@@ -113,9 +114,15 @@ int imprimeVerificacao(const std::vector<std::string>& linhas) {
     return 2;
 }
 
+void listaNomes(const char* titulo, const std::vector<std::string>& nomes) {
+    if (nomes.empty()) return;
+    std::cout << titulo << '\n';
+    for (const auto& n : nomes) std::cout << "  " << n << '\n';
+}
+
 int lerXml(const std::string& arquivo) {
     troca::Pacote p;
-    troca::carregaPacote(p, arquivo);
+    const troca::ResumoCarga resumo = troca::carregaPacote(p, arquivo);
     const RecordSet& emp = p.tabela("TABEMPRESA");
     std::cout << "Entidades:\n";
     int cEmp = emp.campo("EMPRESA"), cNome = emp.campo("NOME");
@@ -125,6 +132,14 @@ int lerXml(const std::string& arquivo) {
     std::cout << "Tabelas:\n";
     for (size_t i = 0; i < p.quantidadeTabelas(); ++i)
         std::printf("  %-18s %zu\n", p.definicaoDe(i).tabela.c_str(), p.tabela(i).linhas());
+    std::fflush(stdout);
+    // What the file holds that these tables do not know, and what they have
+    // that the file does not describe.
+    listaNomes("Tabelas do arquivo ignoradas (desconhecidas):", resumo.tabelasIgnoradas);
+    listaNomes("Colunas do arquivo ignoradas (desconhecidas):", resumo.colunasIgnoradas);
+    if (resumo.listasCortadas) std::cout << "  (e outras, não listadas)\n";
+    listaNomes("Tabelas não descritas no arquivo (lidas vazias):", resumo.tabelasAusentes);
+    listaNomes("Colunas não descritas no arquivo (lidas nulas):", resumo.colunasAusentes);
     return 0;
 }
 
@@ -368,7 +383,9 @@ int main(int argc, char** argv) {
         }
         std::string pasta = op["--pasta"];
         if (!pasta.empty() && pasta.back() != '/') pasta += '/';
-        std::filesystem::create_directories(caminhoNativo(pasta));
+        std::error_code ec;
+        std::filesystem::create_directories(caminhoNativo(pasta), ec);
+        if (ec) throw Erro("Não foi possível criar a pasta \"" + caminhoNativo(pasta) + "\": " + mensagemSistema(ec.value()) + ".");
         exporta::GeradorArquivo gerador(dm, ui);
         auto r = gerador.executa(mes, pasta);
         if (r.fim == exporta::FimExportacao::Cancelada) return 2;
