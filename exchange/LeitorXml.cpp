@@ -197,12 +197,31 @@ bool leHora(std::string_view t, Hora& h) {
     return true;
 }
 
-bool leInteiro(std::string_view t, int64_t minimo, int64_t maximo, int64_t& v) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && v >= minimo && v <= maximo && !t.empty();
+[[gnu::always_inline]] inline bool leInteiro(std::string_view t, int64_t minimo, int64_t maximo, int64_t& v) {
+    const char* p = t.data();
+    const char* f = p + t.size();
+    while (p < f && *p == ' ') ++p;
+    while (f > p && f[-1] == ' ') --f;
+    if (p < f && *p == '+') ++p;
+    const bool neg = p < f && *p == '-';
+    if (neg) ++p;
+    if (p == f) return false;
+    while (f - p > 1 && *p == '0') ++p;
+    if (f - p > 19) return false; // nineteen digits always fit in 64 bits
+    uint64_t x = 0;
+    for (; p < f; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d > 9) return false;
+        x = x * 10 + d;
+    }
+    if (neg) {
+        if (x > static_cast<uint64_t>(-(minimo + 1)) + 1) return false;
+        v = x == 0 ? 0 : -static_cast<int64_t>(x - 1) - 1;
+        return true;
+    }
+    if (x > static_cast<uint64_t>(maximo)) return false;
+    v = static_cast<int64_t>(x);
+    return v >= minimo;
 }
 
 bool leDouble(std::string_view t, double& v) {
@@ -390,13 +409,20 @@ struct EstadoTabela {
 
     // Column of an attribute name; -1 for a name the definition does not
     // have, with `nova` telling whether it is the first time it is seen.
-    int coluna(std::string_view nome, bool& nova) {
+    [[gnu::always_inline]] int coluna(std::string_view nome, bool& nova) {
         nova = false;
         const auto& campos = def->campos;
         const int n = static_cast<int>(campos.size());
         for (int k = ultima + 1; k < n; ++k) {
             const std::string& c = campos[static_cast<size_t>(k)].nome;
             if (c.size() == nome.size() && iguais(c.data(), nome.data(), nome.size())) return ultima = k;
+        }
+        return colunaPorBusca(nome, nova);
+    }
+    [[gnu::noinline]] int colunaPorBusca(std::string_view nome, bool& nova) {
+        if (nome.size() > kNomeMaximo) { // no column has such a name: it is neither looked up nor kept
+            nova = true;
+            return -1;
         }
         for (const auto& [o, k] : outros)
             if (o == nome) {
@@ -418,7 +444,8 @@ public:
     Leitor(const std::string& caminho, Pacote& destino) : caminho_(caminho), arquivo_(caminho), pacote_(destino) {
         ini_ = p_ = arquivo_.dados();
         fim_ = ini_ + arquivo_.tamanho();
-        proximaLiberacao_ = ini_ + kJanela;
+        proximaLiberacao_ = ini_ + kJanela / 2;
+        lim_ = janela(ini_);
         estados_.resize(pacote_.quantidadeTabelas());
         for (size_t t = 0; t < estados_.size(); ++t) {
             EstadoTabela& e = estados_[t];
@@ -480,31 +507,38 @@ private:
         }
         return n;
     }
-    [[noreturn]] void erroXml(const std::string& oque, const char* pos = nullptr) {
+    [[noreturn, gnu::cold, gnu::noinline]] void erroXml(const std::string& oque, const char* pos = nullptr) {
         if (!pos) pos = p_;
         if (pos >= fim_)
             throw Erro("O arquivo \"" + caminho_ + "\" está incompleto ou corrompido: terminou antes do fim do pacote de dados.");
         throw Erro("O arquivo \"" + caminho_ + "\" não é um XML válido (linha " + std::to_string(linhaArquivo(pos)) +
                    "): " + oque + ".");
     }
-    [[noreturn]] void incompleto(const std::string& falta) {
+    [[noreturn, gnu::cold, gnu::noinline]] void incompleto(const std::string& falta) {
         throw Erro("O arquivo \"" + caminho_ + "\" não é um pacote de dados completo: falta o " + falta + ".");
     }
     std::string ondeNoArquivo(const EstadoTabela& t, const Campo& c) const {
         return "Arquivo \"" + caminho_ + "\", tabela " + t.def->tabela + ", linha " + std::to_string(t.linhas) + ", campo " +
                c.nome + ": ";
     }
-    [[noreturn]] void erroValor(const EstadoTabela& t, const Campo& c, std::string_view bruto) {
+    [[noreturn, gnu::cold, gnu::noinline]] void erroValor(const EstadoTabela& t, const Campo& c, std::string_view bruto) {
         throw Erro(ondeNoArquivo(t, c) + "o valor \"" + paraMensagem(bruto, cod_ == Codificacao::Utf8) + "\" não é " +
                    descricaoTipo(c.tipo) + ".");
     }
     // A fault inside the value being read: named by table, row and column
     // when it belongs to one, else by line.
-    [[noreturn]] void erroNoValor(const std::string& oque, const char* pos) {
+    [[noreturn, gnu::cold, gnu::noinline]] void erroNoValor(const std::string& oque, const char* pos) {
         if (ctxTabela_) throw Erro(ondeNoArquivo(*ctxTabela_, *ctxCampo_) + oque + ".");
         erroXml(oque, pos);
     }
-    [[noreturn]] void erroMetadata(const std::string& oque) {
+    // A fault of the tag being read, naming the attribute (or element) `nome`.
+    [[noreturn, gnu::cold, gnu::noinline]] void erroComNome(const char* oque, std::string_view nome, const char* pos) {
+        erroXml(oque + paraMensagem(nome, cod_ == Codificacao::Utf8, 60), pos);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void erroNaLinha(const EstadoTabela& t, const Campo& c, const char* oque) {
+        throw Erro(ondeNoArquivo(t, c) + oque);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void erroMetadata(const std::string& oque) {
         throw Erro("O arquivo \"" + caminho_ + "\" não corresponde às tabelas do pacote de dados: " + oque + ".");
     }
 
@@ -518,17 +552,35 @@ private:
     }
     // End of the next window from `q`: where a long scan stops to hand pages back.
     const char* janela(const char* q) const { return static_cast<size_t>(fim_ - q) > kJanela ? q + kJanela : fim_; }
+    // Hands back the pages well behind `q` and moves the window to start there.
     void liberaAte(const char* q) {
         arquivo_.libera(q - std::min<size_t>(static_cast<size_t>(q - ini_), 1u << 20));
-        proximaLiberacao_ = q + kJanela;
+        proximaLiberacao_ = q + kJanela / 2;
+        lim_ = janela(q);
     }
-    void pulaBrancos() {
+    // Writers put one blank (or none) between the parts of a tag; longer
+    // runs, and a run at the window's end, go the long way.
+    [[gnu::always_inline]] void pulaBrancos() {
+        const char* q = p_;
+        if (q >= lim_) [[unlikely]] return pulaBrancosLongos();
+        if (branco(*q)) {
+            ++q;
+            if (q >= lim_ || branco(*q)) [[unlikely]] {
+                p_ = q;
+                return pulaBrancosLongos();
+            }
+        }
+        p_ = q;
+    }
+    [[gnu::noinline]] void pulaBrancosLongos() {
         const char* q = p_;
         while (true) {
-            const char* lim = janela(q);
-            while (q < lim && branco(*q)) ++q;
-            if (q < lim || lim == fim_) break;
-            liberaAte(q);
+            if (q >= lim_) {
+                if (lim_ == fim_) break;
+                liberaAte(q);
+            }
+            while (q < lim_ && branco(*q)) ++q;
+            if (q < lim_) break;
         }
         p_ = q;
     }
@@ -551,15 +603,29 @@ private:
     void talvezLibera() {
         if (p_ >= proximaLiberacao_) liberaAte(p_);
     }
-    std::string_view nome() {
+    // Names are scanned within the window, so that a name without end is
+    // never read whole. Element names, and attribute names that are kept,
+    // are at most kNomeMaximo bytes long (nomeCurto).
+    [[gnu::always_inline]] std::string_view nome() {
         const char* a = p_;
-        const char* lim = static_cast<size_t>(fim_ - a) > kNomeMaximo ? a + kNomeMaximo + 1 : fim_;
-        p_ = fimDoNome(a, lim);
-        if (p_ == a) erroXml(p_ < fim_ ? "nome esperado" : "fim inesperado");
-        if (p_ == lim && lim < fim_)
-            erroXml("nome com mais de " + std::to_string(kNomeMaximo) + " caracteres (\"" +
-                    paraMensagem({a, 40}, cod_ == Codificacao::Utf8) + "\")", a);
+        p_ = fimDoNome(a, lim_);
+        if (p_ == a || p_ >= lim_) [[unlikely]] return nomeIncomum(a);
         return {a, static_cast<size_t>(p_ - a)};
+    }
+    [[gnu::noinline]] std::string_view nomeIncomum(const char* a) {
+        while (p_ >= lim_ && lim_ < fim_) { // at the window's end: move the window and look again
+            if (static_cast<size_t>(p_ - a) > kNomeMaximo) nomeCurto({a, static_cast<size_t>(p_ - a)});
+            liberaAte(a);
+            p_ = fimDoNome(a, lim_);
+        }
+        if (p_ == a) erroXml(p_ < fim_ ? "nome esperado" : "fim inesperado");
+        return {a, static_cast<size_t>(p_ - a)};
+    }
+    void nomeCurto(std::string_view n) {
+        if (n.size() > kNomeMaximo) [[unlikely]]
+            erroXml("nome com mais de " + std::to_string(kNomeMaximo) + " caracteres (\"" +
+                        paraMensagem(n, cod_ == Codificacao::Utf8) + "\")",
+                    n.data());
     }
     // Skips comments, processing instructions, CDATA, DOCTYPE and text.
     // Returns with p_ on '<' of an element start or end tag.
@@ -616,6 +682,7 @@ private:
         }
         ++p_;
         n = nome();
+        nomeCurto(n);
         return true;
     }
     void fechamento(std::string_view esperado) {
@@ -625,7 +692,7 @@ private:
         if (p_ >= fim_) erroXml("fim inesperado", fim_);
         if (*p_ != '>') erroXml("'>' esperado");
         ++p_;
-        if (n != esperado)
+        if (n != esperado) [[unlikely]]
             erroXml("a marca de fechamento </" + paraMensagem(n, cod_ == Codificacao::Utf8, 60) + "> não corresponde a <" +
                         paraMensagem(esperado, cod_ == Codificacao::Utf8, 60) + ">",
                     pos);
@@ -633,9 +700,8 @@ private:
 
     // Reads one attribute of the open tag. True with name and raw value;
     // false at the tag's end, with `vazio` telling whether it was "/>".
-    // A value longer than kValorLongo is scanned a window at a time, handing
-    // back the pages behind it, and `longo_` is set: the caller must not
-    // decode it whole.
+    // A value is scanned a window at a time, handing back the pages behind
+    // it; one longer than kValorLongo must not be decoded whole.
     bool atributo(std::string_view& n, std::string_view& v, bool& especial, bool& vazio) {
         pulaBrancos();
         if (p_ >= fim_) erroXml("fim inesperado", fim_);
@@ -651,20 +717,17 @@ private:
             vazio = false;
             return false;
         }
-        const char* antes = p_;
         n = nome();
-        if (p_ == antes) erroXml("atributo esperado");
         pulaBrancos();
-        if (p_ >= fim_ || *p_ != '=') erroXml("'=' esperado após o atributo " + paraMensagem(n, cod_ == Codificacao::Utf8, 60));
+        if (p_ >= fim_ || *p_ != '=') erroComNome("'=' esperado após o atributo ", n, p_);
         ++p_;
         pulaBrancos();
-        if (p_ >= fim_ || (*p_ != '"' && *p_ != '\''))
-            erroXml("valor entre aspas esperado no atributo " + paraMensagem(n, cod_ == Codificacao::Utf8, 60));
+        if (p_ >= fim_ || (*p_ != '"' && *p_ != '\'')) erroComNome("valor entre aspas esperado no atributo ", n, p_);
         const char aspas = *p_++;
         const char* a = p_;
         especial = false;
         const char* q = p_; // a local cursor keeps the scan in registers
-        const char* lim = static_cast<size_t>(fim_ - q) > kValorLongo ? q + kValorLongo : fim_;
+        const char* lim = lim_;
         while (true) {
 #ifdef __SSE2__
             { // sixteen bytes a turn: the quote, '&', '<' or a control byte stops it
@@ -693,20 +756,20 @@ private:
             while (q < lim && !(kClasses.c[static_cast<unsigned char>(*q)] & kEspecialValor)) ++q;
             if (q >= lim) {
                 if (lim == fim_) erroXml("fim inesperado", fim_);
-                // A long value: the pages behind are handed back as it goes.
+                // The window's end: the pages behind are handed back as a
+                // long value goes.
                 liberaAte(q);
-                lim = janela(q);
+                lim = lim_;
                 continue;
             }
             char c = *q;
             if (c == aspas) break;
-            if (c == '<') erroXml("'<' dentro do valor do atributo " + paraMensagem(n, cod_ == Codificacao::Utf8, 60), q);
+            if (c == '<') erroComNome("'<' dentro do valor do atributo ", n, q);
             if (c == '&' || c == '\t' || c == '\r' || c == '\n') especial = true;
             ++q;
         }
         p_ = q;
         v = {a, static_cast<size_t>(p_ - a)};
-        longo_ = v.size() > kValorLongo;
         ++p_;
         return true;
     }
@@ -794,7 +857,16 @@ private:
             }
         }
     }
-    std::string_view decodifica(std::string_view v, bool especial) {
+    // The same for a value of a row: a fault names table, row and column.
+    [[gnu::noinline]] std::string_view decodificaNaLinha(const EstadoTabela& e, const Campo& c, std::string_view v) {
+        ctxTabela_ = &e;
+        ctxCampo_ = &c;
+        tmp_.clear();
+        decodificaEm(v, tmp_);
+        ctxTabela_ = nullptr;
+        return tmp_;
+    }
+    [[gnu::always_inline]] std::string_view decodifica(std::string_view v, bool especial) {
         if (!especial) return v;
         tmp_.clear();
         decodificaEm(v, tmp_);
@@ -892,7 +964,7 @@ private:
         std::string_view n, v;
         bool esp, vazio;
         while (atributo(n, v, esp, vazio)) {
-            if (longo_) v = v.substr(0, kNomeMaximo + 1); // no name or type is that long
+            if (v.size() > kValorLongo) v = v.substr(0, kNomeMaximo + 1); // no name or type is that long
             if (n == "attrname") d.nome = std::string(decodifica(v, esp));
             else if (n == "fieldtype") d.tipo = std::string(decodifica(v, esp));
             else if (n == "DECIMALS") {
@@ -1051,28 +1123,31 @@ private:
         std::string_view n, v;
         bool esp, vazio, nova;
         e.ultima = -1;
+        size_t* const marcas = e.marca.data();
+        const size_t linha = e.linhas;
         while (atributo(n, v, esp, vazio)) {
             int c = e.coluna(n, nova);
             if (c < 0) { // a column these definitions do not know (RowState among them)
-                if (nova && !iguaisSemCaixa(n, "RowState")) colunasIgnoradas_.anota(e.def->tabela + "." + paraMensagem(n, cod_ == Codificacao::Utf8, 60));
+                if (nova) anotaColunaIgnorada(e, n);
                 continue;
             }
             const Campo& campo = campos[static_cast<size_t>(c)];
-            size_t& marca = e.marca[static_cast<size_t>(c)];
-            if (marca == e.linhas)
-                throw Erro(ondeNoArquivo(e, campo) + "o atributo aparece mais de uma vez na mesma linha.");
-            marca = e.linhas;
-            ctxTabela_ = &e;
-            ctxCampo_ = &campo;
-            if (longo_) valorLongo(e, campo, v, rs, c);
-            else converte(e, campo, decodifica(v, esp), rs, c);
-            ctxTabela_ = nullptr;
+            if (marcas[c] == linha) [[unlikely]]
+                erroNaLinha(e, campo, "o atributo aparece mais de uma vez na mesma linha.");
+            marcas[c] = linha;
+            if (v.size() > kValorLongo) [[unlikely]] valorLongo(e, campo, v, rs, c);
+            else converte(e, campo, esp ? decodificaNaLinha(e, campo, v) : v, rs, c);
         }
         if (!vazio) pulaFilhos(nomeLinha);
         for (int c : e.requeridos)
-            if (!rs.linhaTem(c))
-                throw Erro(ondeNoArquivo(e, campos[static_cast<size_t>(c)]) + "o campo é obrigatório e não foi informado.");
+            if (!rs.linhaTem(c)) [[unlikely]]
+                erroNaLinha(e, campos[static_cast<size_t>(c)], "o campo é obrigatório e não foi informado.");
         rs.concluiLinha();
+    }
+
+    [[gnu::noinline]] void anotaColunaIgnorada(const EstadoTabela& e, std::string_view n) {
+        nomeCurto(n);
+        if (!iguaisSemCaixa(n, "RowState")) colunasIgnoradas_.anota(e.def->tabela + "." + paraMensagem(n, cod_ == Codificacao::Utf8, 60));
     }
 
     // A value longer than kValorLongo. Only memo and binary columns hold
@@ -1084,6 +1159,8 @@ private:
                        std::to_string(c.tamanho) + " caracteres) pode guardar.");
         if (c.tipo != TipoCampo::Memo && c.tipo != TipoCampo::Blob) erroValor(e, c, v);
         std::string texto;
+        ctxTabela_ = &e;
+        ctxCampo_ = &c;
         const char* p = v.data();
         const char* const fim = p + v.size();
         while (p < fim) {
@@ -1103,6 +1180,7 @@ private:
             arquivo_.liberaFaixa(p, q);
             p = q;
         }
+        ctxTabela_ = nullptr;
         conv_.clear();
         if (!decodificaBase64(texto, conv_)) erroValor(e, c, v);
         std::string().swap(texto);
@@ -1249,8 +1327,8 @@ private:
     const char* fim_;
     const char* p_;
     const char* proximaLiberacao_;
+    const char* lim_; // end of the window: scans stop there to hand pages back
     Codificacao cod_ = Codificacao::Win1252;
-    bool longo_ = false;              // the last attribute read was longer than kValorLongo
     size_t profundidade_ = 1;         // elements open around the one being read (DATAPACKET counts)
     std::vector<std::string_view> pilha_; // names of the elements being skipped
     const EstadoTabela* ctxTabela_ = nullptr; // the value being decoded belongs to this table...
