@@ -104,6 +104,19 @@ TEST(Cli, GerarELerXmlPeloArquivoDeConfiguracao) {
     EXPECT_EQ(ler.rc, 0) << ler.texto;
     EXPECT_NE(ler.texto.find("Entidades:"), std::string::npos);
     EXPECT_NE(ler.texto.find("DESPES"), std::string::npos);
+    EXPECT_EQ(ler.texto.find("ignoradas"), std::string::npos) << ler.texto; // our own file: nothing set aside
+    EXPECT_EQ(ler.texto.find("não descritas"), std::string::npos) << ler.texto;
+
+    // A table of another writer is ignored and listed.
+    std::ifstream f(pasta + "INCORP_DETALHADA.XML", std::ios::binary);
+    std::string xml((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t i = xml.find("<ROW>");
+    ASSERT_NE(i, std::string::npos);
+    xml.insert(i + 5, "<DE_OUTRO><ROWDE_OUTRO A=\"1\"/></DE_OUTRO>");
+    std::ofstream(pasta + "OUTRO_INCORP_DETALHADA.XML", std::ios::binary) << xml;
+    Saida outro = roda("ler-xml --arquivo " + pasta + "OUTRO_INCORP_DETALHADA.XML");
+    EXPECT_EQ(outro.rc, 0) << outro.texto;
+    EXPECT_NE(outro.texto.find("Tabelas do arquivo ignoradas (desconhecidas):\n  DE_OUTRO\n"), std::string::npos) << outro.texto;
 }
 
 TEST(Cli, ErrosDeUsoEDeEntrada) {
