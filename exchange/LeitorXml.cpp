@@ -989,17 +989,22 @@ private:
             }
             if (campos) erroXml("o METADATA tem mais de uma lista FIELDS");
             campos = true;
-            if (pulaAtributos()) continue;
-            ++profundidade_;
-            std::string_view f;
-            while (proximo(f)) {
-                if (f == "FIELD") leTabelaDeclarada();
-                else pulaElemento(f);
-            }
-            fechamento("FIELDS");
-            --profundidade_;
+            leFields([this] { leTabelaDeclarada(); });
         }
         fechamento("METADATA");
+        --profundidade_;
+    }
+    // A FIELDS list whose name has been read: `cadaField` reads each FIELD.
+    template <typename F>
+    void leFields(F&& cadaField) {
+        if (pulaAtributos()) return;
+        ++profundidade_;
+        std::string_view f;
+        while (proximo(f)) {
+            if (f == "FIELD") cadaField();
+            else pulaElemento(f);
+        }
+        fechamento("FIELDS");
         --profundidade_;
     }
     // A FIELD of the master record: one table, described by its FIELDS.
@@ -1022,19 +1027,8 @@ private:
         ++profundidade_;
         std::string_view n;
         while (proximo(n)) {
-            if (n != "FIELDS") {
-                pulaElemento(n);
-                continue;
-            }
-            if (pulaAtributos()) continue;
-            ++profundidade_;
-            std::string_view f;
-            while (proximo(f)) {
-                if (f == "FIELD") leColunaDeclarada(e);
-                else pulaElemento(f);
-            }
-            fechamento("FIELDS");
-            --profundidade_;
+            if (n == "FIELDS") leFields([&] { leColunaDeclarada(e); });
+            else pulaElemento(n);
         }
         fechamento("FIELD");
         --profundidade_;

@@ -198,24 +198,12 @@ TEST(Cli, GravacaoQueFalhaNaoFechaOPeriodo) {
         SCOPED_TRACE(c.nome);
         CopiaAmostra a(std::string("falha_") + c.nome);
         const std::string antes = a.trava(), antesDiario = a.trava("TRAVADIARIO");
-        const std::string script = std::string("D='") + a.pasta + "'; " + c.montagem + " || exit 99; '" + QUORVEL_BINARY_DIR +
-                                   "/tools/quorvel-cli' --base '" + a.base() +
-                                   "' gerar-xml --ate-mes 03 --pasta \"$D\"; rc=$?; echo \"== conteúdo:\"; ls -A \"$D\"; exit $rc";
-        const std::string cmd = "unshare -Urm sh -c \"" + [&] {
-            std::string e;
-            for (char ch : script) {
-                if (ch == '"' || ch == '$' || ch == '\\') e += '\\';
-                e += ch;
-            }
-            return e;
-        }() + "\" 2>&1";
-        Saida r{0, {}};
-        FILE* p = popen(cmd.c_str(), "r");
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.texto.append(buf.data(), n);
-        int st = pclose(p);
-        r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        // quorvel-cli runs as the namespace's shell's "$0" "$@", and the
+        // folder is listed from inside, where the mount is seen.
+        const std::string isolado = "D='" + a.pasta + "' unshare -Urm sh -c '" + c.montagem +
+                                       " || exit 99; \"$0\" \"$@\"; rc=$?; echo \"== conteúdo:\"; ls -A \"$D\"; exit $rc'";
+        const Saida r = teste::roda("tools/quorvel-cli", "--base '" + a.base() + "' gerar-xml --ate-mes 03 --pasta '" + a.pasta + "'",
+                                    isolado);
         ASSERT_NE(r.rc, 99) << r.texto;
         EXPECT_EQ(r.rc, 1) << r.texto;
         EXPECT_NE(r.texto.find(c.motivo), std::string::npos) << r.texto;
