@@ -5,6 +5,7 @@
 
 #include "common/Erro.h"
 #include "common/ErroSistema.h"
+#include "common/Falhas.h"
 
 #include <cerrno>
 #include <cmath>
@@ -111,6 +112,7 @@ public:
     // Everything on disk (the file stays open and locked).
     void conclui() {
         descarrega();
+        falhas::pontoDeMorte("pacote-escrito");
         if (::fsync(fd_) != 0) falha("não foi possível gravar o arquivo");
     }
     // Renamed over the target, and the folder's new entry on disk.

@@ -2,6 +2,7 @@
 
 #include "common/Erro.h"
 #include "common/ErroSistema.h"
+#include "common/Falhas.h"
 #include "common/Interacao.h"
 #include "common/funcoes.h"
 #include "config/Caminhos.h"
@@ -304,6 +305,7 @@ ResultadoExportacao GeradorArquivo::executa(int mes, const std::string& pasta) {
         r.dataTrava = doisDigitos(retorna_ultimo_dia_mes(static_cast<uint16_t>(mes), static_cast<uint16_t>(ano))) + "/" +
                       doisDigitos(mes) + "/" + mexer;
         POE_TRAVA_ENTIDADE(*fechamento, r.dataTrava);
+        falhas::pontoDeMorte("exporta-travas-gravadas");
         gravacao->publica();
         fechamento->commit();
     } catch (...) {

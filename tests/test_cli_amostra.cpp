@@ -7,17 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kimb;
 namespace fs = std::filesystem;
@@ -137,50 +132,33 @@ TEST(Cli, ErrosDeUsoEDeEntrada) {
     EXPECT_NE(xml.texto.find("lixo.xml"), std::string::npos) << xml.texto;
 }
 
-// A run killed while it writes leaves at most a temporary file that cannot
-// be taken for an exchange file, and the period open; the next run removes
-// that file and ends with the exchange file alone.
-TEST(Cli, ExportacaoMortaNoMeioDaGravacao) {
+// A run killed while the file is written (complete under its temporary name,
+// not yet in place), or after the lock dates were written and before the file
+// was put in place, leaves no exchange file, at most a temporary file that
+// cannot be taken for one, and the period open. The next run removes that
+// file and ends with the exchange file alone.
+TEST(Cli, ExportacaoMortaNoMeio) {
     if (teste::servidorTeste().empty()) GTEST_SKIP() << "sem servidor de teste";
-    CopiaAmostra a("morta");
-    const std::string antes = a.trava();
-    int in = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(in, 0);
-    ASSERT_GE(inotify_add_watch(in, a.pasta.c_str(), IN_CREATE), 0);
-    const std::string programa = std::string(QUORVEL_BINARY_DIR) + "/tools/quorvel-cli";
-    const std::string base = a.base();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int nulo = ::open("/dev/null", O_WRONLY);
-        dup2(nulo, 1);
-        dup2(nulo, 2);
-        execl(programa.c_str(), "quorvel-cli", "--base", base.c_str(), "gerar-xml", "--ate-mes", "03", "--pasta",
-              a.pasta.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Killed as soon as the first file appears in the folder.
-    pollfd pf{in, POLLIN, 0};
-    bool criado = poll(&pf, 1, 120000) == 1;
-    kill(pid, SIGKILL);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(in);
-    ASSERT_TRUE(criado) << "nenhum arquivo foi criado";
-    ASSERT_TRUE(WIFSIGNALED(st));
-    for (const std::string& n : a.arquivos()) {
-        const bool pacote = maiusculasAscii(n).find("INCORP_DETALHADA") != std::string::npos;
-        EXPECT_TRUE(!pacote || n == "INCORP_DETALHADA.XML") << n;
-        EXPECT_TRUE(pacote || troca::ehTemporarioDePacote(n)) << n;
-    }
-    // The period is closed only together with a complete file.
-    if (a.trava() != antes) {
-        EXPECT_TRUE(fs::exists(a.pasta + "INCORP_DETALHADA.XML"));
-    }
+    for (const char* ponto : {"pacote-escrito", "exporta-travas-gravadas"}) {
+        SCOPED_TRACE(ponto);
+        CopiaAmostra a(std::string("morta_") + ponto);
+        const std::string antes = a.trava(), antesDiario = a.trava("TRAVADIARIO");
+        const std::string args = "--base " + a.base() + " gerar-xml --ate-mes 03 --pasta " + a.pasta;
+        const Saida morta = teste::roda("tools/quorvel-cli", args, std::string("QUORVEL_MATA_EM=") + ponto);
+        ASSERT_EQ(morta.sinal, SIGKILL) << morta.texto;
+        const std::vector<std::string> deixados = a.arquivos();
+        ASSERT_EQ(deixados.size(), 1u);
+        EXPECT_TRUE(troca::ehTemporarioDePacote(deixados[0])) << deixados[0];
+        EXPECT_EQ(maiusculasAscii(deixados[0]).find("INCORP_DETALHADA"), std::string::npos) << deixados[0];
+        EXPECT_EQ(a.trava(), antes);
+        EXPECT_EQ(a.trava("TRAVADIARIO"), antesDiario);
 
-    Saida gerar = roda("--base " + base + " gerar-xml --ate-mes 03 --pasta " + a.pasta);
-    ASSERT_EQ(gerar.rc, 0) << gerar.texto;
-    EXPECT_EQ(a.arquivos(), (std::vector<std::string>{"INCORP_DETALHADA.XML"}));
-    EXPECT_EQ(a.trava(), "31/03/2024");
+        const Saida gerar = roda(args);
+        ASSERT_EQ(gerar.rc, 0) << gerar.texto;
+        EXPECT_EQ(a.arquivos(), (std::vector<std::string>{"INCORP_DETALHADA.XML"}));
+        EXPECT_EQ(a.trava(), "31/03/2024");
+        EXPECT_EQ(a.trava("TRAVADIARIO"), "31/03/2024");
+    }
 }
 
 // The file cannot be written (a full disk, a read-only folder): the run fails

@@ -1,4 +1,5 @@
 #include "common/Erro.h"
+#include "common/Falhas.h"
 #include "common/funcoes.h"
 #include "data/TravaEntidade.h"
 #include "data/Comando.h"
@@ -101,20 +102,11 @@ TEST(Funcoes, TravaDaEntidadeNoBanco) {
         EXPECT_EQ(d, dma(k.diarioFinal)) << k.dt;
     }
 
-    // A failure between the two dates (here the second write is refused)
-    // leaves both as they were: they move in one transaction.
-    struct FalhaNoDiario : TravasConexao {
-        using TravasConexao::TravasConexao;
-        void gravaTrava(const char* coluna, const DataDMA& data) override {
-            if (std::string(coluna) == "TRAVADIARIO") throw Erro("falha injetada");
-            TravasConexao::gravaTrava(coluna, data);
-        }
-    };
+    // A failure between the two dates (the second write refused) leaves both
+    // as they were: they move in one transaction.
     c.executa("UPDATE CADCLI SET TRAVA = '2015-02-28', TRAVADIARIO = '2015-02-28'");
-    {
-        FalhaNoDiario f(c);
-        EXPECT_THROW(POE_TRAVA_ENTIDADE(f, "31/03/2015"), Erro);
-    }
+    falhas::falhaNoTexto("UPDATE CADCLI SET TRAVADIARIO");
+    EXPECT_THROW(POE_TRAVA_ENTIDADE(c, "31/03/2015"), bd::ErroBanco);
     {
         TravasConexao leitor(c);
         std::optional<DataDMA> t, d;
