@@ -151,6 +151,20 @@ std::string maiusculasAscii(std::string_view s) {
     return out;
 }
 
+std::string maiusculasWin1252(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+            c = static_cast<char>(u - 0x20);
+        else if (u == 0x9A || u == 0x9C || u == 0x9E) // š œ ž
+            c = static_cast<char>(u - 0x10);
+        else if (u == 0xFF) // ÿ
+            c = static_cast<char>(0x9F);
+    }
+    return out;
+}
+
 bool iguaisSemCaixa(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -25,6 +25,9 @@ int win1252DeCodigo(char32_t codigo);
 bool utf8Valido(std::string_view s);
 // Upper-casing that changes only the letters a to z.
 std::string maiusculasAscii(std::string_view s);
+// Upper-casing as the database's UPPER does it on WIN1252 text: the letters
+// a to z, the accented ones (à to þ, but not ÷) and š, œ, ž, ÿ.
+std::string maiusculasWin1252(std::string_view s);
 // Comparison without regard to the case of the letters a to z.
 bool iguaisSemCaixa(std::string_view a, std::string_view b);
 std::string aparar(std::string_view s); // trims blanks and control characters at both ends

@@ -78,6 +78,11 @@ void Etapa::recusada(const bd::ErroBanco& e) {
     inc_.relataRecusa(nome_, e);
 }
 
+void Etapa::recusa(const std::string& motivo) {
+    ++recusas_;
+    inc_.relataRecusa(nome_, motivo);
+}
+
 Etapa::Copia& Etapa::preparaCopia(const RecordSet& origem, std::string_view nomeOrigem, const std::string& tabela,
                                   RecordSet* alvo, const std::vector<std::string>& colunas) {
     std::string chave = std::string(nomeOrigem) + "|" + tabela + "|";

@@ -107,6 +107,8 @@ public:
     size_t recusas() const { return recusas_; }
     // Reports a refusal (error translation) and counts it.
     void recusada(const bd::ErroBanco& e);
+    // Reports a row the step refuses by its own rule (UTF-8 text) and counts it.
+    void recusa(const std::string& motivo);
 
     // Ends the step: lock date back, commit, summary rows handed to the run.
     void commit();

@@ -30,6 +30,11 @@ void Incorporacao::relataRecusa(const std::string& etapa, const bd::ErroBanco& e
     Tratar_Erro(io_, e.textoMotor(), [this] { return bd::consultaBloqueio(dm_.Conexao); });
 }
 
+void Incorporacao::relataRecusa(const std::string& etapa, const std::string& motivo) {
+    recusas_.push_back(etapa + ": " + motivo);
+    io_.mensagem(TipoMensagem::Aviso, "Atenção", motivo);
+}
+
 Valor Incorporacao::Traz_PKEMP(Etapa& e, const std::string& pkempUg, const std::string& fichaUg) {
     auto procura = [&]() -> Valor {
         if (cachePkemp_->rs.localiza({"EMPRESA_UG", "PKEMP_UG", "FICHA_UG"}, {Valor(ctx.EMPRESA_UG), Valor(pkempUg), Valor(fichaUg)}))
@@ -104,12 +109,12 @@ const std::vector<PassoIncorporacao>& passosIncorporacao() {
         {"TABELEMENTO", "Elemento", nullptr},
         {"TABCATEC", "Natureza da Despesa", nullptr},
         {"RECTAB", "Códigos da Receita", nullptr},
-        {"DESDIS", "Fichas da Despesa", nullptr},
-        {"RECDIS", "Fichas da Receita Orçamentária", nullptr},
-        {"DESALD", "Cadastro de Decreto", nullptr},
-        {"RESERVA", "Reserva", nullptr},
-        {"EMPENHO", "Empenho Orçamentário", nullptr},
-        {"RECEITA_OR", "Receita Orçamentária e Extra", nullptr},
+        {"DESDIS", "Fichas da Despesa", DESDIS},
+        {"RECDIS", "Fichas da Receita Orçamentária", RECDIS},
+        {"DESALD", "Cadastro de Decreto", DESALD},
+        {"RESERVA", "Reserva", RESERVA},
+        {"EMPENHO", "Empenho Orçamentário", EMPENHO},
+        {"RECEITA_OR", "Receita Orçamentária e Extra", RECEITA_OR},
         {"DESPESAD", "Prestação de Contas de Adiantamento", nullptr},
         {"LIQUIDACAO", "Liquidação", nullptr},
         {"PAGAMENTO", "Parcela do Empenho", nullptr},

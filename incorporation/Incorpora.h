@@ -159,6 +159,10 @@ public:
     // Reports a row the database refused: the error translation shows it to
     // the person; the refusal is also kept for the run's record.
     void relataRecusa(const std::string& etapa, const bd::ErroBanco& e);
+    // Reports a row the step itself refused (a key without counterpart, a
+    // number range that is full): `motivo` (UTF-8) is shown to the person and
+    // kept for the run's record.
+    void relataRecusa(const std::string& etapa, const std::string& motivo);
     // Refusals of the current run ("ETAPA: message").
     const std::vector<std::string>& recusas() const { return recusas_; }
 
