@@ -299,9 +299,8 @@ private:
         }
         ctx_.HISTO = historicos_.histo(despes_.valor(r, despes_.campo("HISTO")));
         ++ctx_.PKEMP;
-        if (!e_.copia(despes_, r, despes_.nome(), "DESPES", &alvo_)) {
+        if (!contaLinha(ctx_, e_.copia(despes_, r, despes_.nome(), "DESPES", &alvo_), vadem)) {
             --ctx_.PKEMP; // the key stays free for the next commitment
-            ++ctx_.qtdRej;
             return;
         }
         inc_.registraCompromisso(ctx_.PKEMP, ctx_.PKEMP_UG, ctx_.FICHA_UG);
@@ -310,8 +309,6 @@ private:
         const Valor dotac = despes_.valor(r, despes_.campo("DOTAC"));
         e_.executa("UPDATE DESPES SET DOTAC = ? WHERE PKEMP = ? AND DOTAC IS DISTINCT FROM ?", {dotac, Valor(ctx_.PKEMP), dotac});
         if (renomear) nomes_.renomeia(e_, alocacoes_, despes_.valor(r, fBalco_), despes_.valor(r, despes_.campo("NOMECODLO")).comoTexto());
-        ++ctx_.qtdInc;
-        acumula(ctx_.Valor, vadem);
         itens(pkemp);
     }
 

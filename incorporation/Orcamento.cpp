@@ -175,15 +175,8 @@ void RESERVA(Incorporacao& inc) {
                 ctx.FICHA_UG = reservas.valor(r, fFicha).comoTexto();
                 const Valor ficha = fichas.ficha(reservas.valor(r, fFicha));
                 ctx.FICHA = ficha.comoTexto();
-                if (ficha.nulo()) {
-                    e.recusa(semFichaAlvo("Reserva", reserva, reservas.valor(r, fFicha)));
-                    ++ctx.qtdRej;
-                } else if (e.copia(reservas, r, reservas.nome(), "RESERVA", &alvo)) {
-                    ++ctx.qtdInc;
-                    acumula(ctx.Valor, valor);
-                } else {
-                    ++ctx.qtdRej;
-                }
+                if (ficha.nulo()) e.recusa(semFichaAlvo("Reserva", reserva, reservas.valor(r, fFicha)));
+                contaLinha(ctx, !ficha.nulo() && e.copia(reservas, r, reservas.nome(), "RESERVA", &alvo), valor);
             }
             e.avanca();
         }
@@ -238,18 +231,13 @@ void RECEITA_OR(Incorporacao& inc) {
                 ctx.FICHA = ficha.comoTexto();
                 if (ficha.nulo()) {
                     e.recusa(semFichaAlvo("Receita", nlanc, fichaUg));
-                    ++ctx.qtdRej;
+                    contaLinha(ctx, false, varec);
                 } else {
                     ctx.PKEMP = compromissos.pkemp(receitas.valor(r, fPkemp));
                     ctx.CODIF = fornecedores.codif(receitas.valor(r, fCodif));
                     ++ctx.RECEIT;
-                    if (e.copia(receitas, r, receitas.nome(), "RECEIT", &alvo)) {
-                        ++ctx.qtdInc;
-                        acumula(ctx.Valor, varec);
-                    } else {
+                    if (!contaLinha(ctx, e.copia(receitas, r, receitas.nome(), "RECEIT", &alvo), varec))
                         --ctx.RECEIT; // the number stays free for the next entry
-                        ++ctx.qtdRej;
-                    }
                 }
             }
             e.avanca();

@@ -81,20 +81,23 @@ int64_t CompromissosDaOrigem::pkemp(const Valor& pkempArquivo) {
     return rs_.valor("PKEMP").comoInteiro();
 }
 
+bool contaLinha(ContextoIncorporacao& ctx, bool gravada, const Valor& valor) {
+    if (!gravada) {
+        ++ctx.qtdRej;
+        return false;
+    }
+    ++ctx.qtdInc;
+    acumula(ctx.Valor, valor);
+    return true;
+}
+
 void reincorpora(Etapa& e, RecordSet& alvo, const char* campoValor, const Valor& valorArquivo, const std::string& sql,
                  const std::vector<Valor>& params) {
-    ContextoIncorporacao& ctx = e.ctx();
     if (sinal(alvo.valor(campoValor)) != 0) {
-        ++ctx.qtdRej;
+        ++e.ctx().qtdRej;
         return;
     }
-    if (!e.executaLinha(sql, params)) {
-        ++ctx.qtdRej;
-        return;
-    }
-    alvo.defineValor(campoValor, valorArquivo);
-    ++ctx.qtdInc;
-    acumula(ctx.Valor, valorArquivo);
+    if (contaLinha(e.ctx(), e.executaLinha(sql, params), valorArquivo)) alvo.defineValor(campoValor, valorArquivo);
 }
 
 std::string semFichaAlvo(std::string_view oQue, const Valor& chave, const Valor& fichaUg) {

@@ -20,6 +20,7 @@
 namespace kimb::incorp {
 
 class Etapa;
+struct ContextoIncorporacao;
 
 // Appends a row to an in-memory set from (field, value) pairs, each value read
 // as its field's type; fields not named stay null. Returns its position.
@@ -76,6 +77,10 @@ public:
 private:
     RecordSet rs_{"compromissos"};
 };
+
+// Counts a file row: written (incorporated, its value added to the step's
+// total) or refused (rejected). Returns `gravada`.
+bool contaLinha(ContextoIncorporacao& ctx, bool gravada, const Valor& valor);
 
 // A file row found by its provenance in the target set `alvo` (positioned on
 // it): with a value in `campoValor` it is left alone and counted as rejected;
