@@ -17,6 +17,7 @@
 #include "incorporation/Valores.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kimb::incorp {
 
@@ -104,6 +105,17 @@ void DESALD(Incorporacao& inc) {
     FichasAlvo fichas;
     fichas.carrega(e, "DESDIS");
 
+    // The file holds the budget changes of every entity of the source
+    // database; those on another entity's allocations are not this run's.
+    std::unordered_set<int64_t> deOutrasEntidades;
+    {
+        const RecordSet& fichasArquivo = inc.pacote().tabela("DESDIS");
+        const int fFicha = fichasArquivo.campo("FICHA"), fEmpresa = fichasArquivo.campo("EMPRESA");
+        for (size_t i = 0; i < fichasArquivo.linhasArmazenadas(); ++i)
+            if (fichasArquivo.aceitaLinha(i) && fichasArquivo.valor(i, fEmpresa).comoTexto() != ctx.EMPRESA_UG)
+                deOutrasEntidades.insert(fichasArquivo.valor(i, fFicha).comoInteiro());
+    }
+
     // The budget changes of the period, by decree, in file order.
     const int aDecreto = alteracoes.campo("DECRETO"), aNlanc = alteracoes.campo("NLANC"),
               aFicha = alteracoes.campo("FICHA"), aValor = alteracoes.campo("VALOR"), aDtlan = alteracoes.campo("DTLAN"),
@@ -132,6 +144,7 @@ void DESALD(Incorporacao& inc) {
             }
             const Valor ficha = fichas.ficha(fichaUg);
             if (ficha.nulo()) {
+                if (deOutrasEntidades.count(fichaUg.comoInteiro())) continue;
                 e.recusa(semFichaAlvo("Alteração orçamentária " + nlanc.comoTexto() + " do decreto", decreto, fichaUg));
                 continue;
             }

@@ -76,13 +76,18 @@ TEST_F(Orcamento, RelacaoDeFichasDaReceitaNasDuasClasses) {
     relacao(dm->cdsRecDisIncorpora, 20, 4);
     relacao(dm->cdsRecDisIncorpora, 21, 9);
     relacao(dm->cdsRecDisIncorporaEX, 22, 11, "S");
+    relacao(dm->cdsRecDisIncorporaEX, 23, 12, "S"); // taken from the file (source entity code), related to a new number
     RECDIS(*inc);
     EXPECT_EQ(provenancia("RECDIS", 21).empresa.comoInteiro(), 1);
     EXPECT_EQ(provenancia("RECDIS", 21).fichaUg.comoInteiro(), 9);
     EXPECT_EQ(valor("SELECT EXTRA FROM RECDIS WHERE FICHA = 21").comoTexto(), "N");
     EXPECT_EQ(provenancia("RECDIS", 22).empresaUg.comoInteiro(), 7);
     EXPECT_EQ(provenancia("RECDIS", 22).fichaUg.comoInteiro(), 11);
-    EXPECT_EQ(n("SELECT COUNT(*) FROM RECDIS"), 3);
+    EXPECT_EQ(provenancia("RECDIS", 23).empresa.comoInteiro(), 1);
+    EXPECT_EQ(provenancia("RECDIS", 23).empresaUg.comoInteiro(), 7);
+    EXPECT_EQ(provenancia("RECDIS", 23).fichaUg.comoInteiro(), 12);
+    EXPECT_EQ(valor("SELECT EXTRA FROM RECDIS WHERE FICHA = 23").comoTexto(), "S");
+    EXPECT_EQ(n("SELECT COUNT(*) FROM RECDIS"), 4);
     EXPECT_TRUE(ui.mensagens.empty());
 }
 
@@ -115,6 +120,9 @@ protected:
         alteracao(4, 9, 100, 10);      // allocation without counterpart: refused
         alteracao(5, 3, 200, 10, dia(2024, 1, 15)); // decree outside the period
         alteracao(6, 3, 300, 0.1, dia(2024, 3, 31)); // new decree
+        alteracao(7, 12, 100, 5);      // on another entity's allocation: not this entity's
+        linha("DESDIS", {{"FICHA", 3}, {"EMPRESA", 7}});
+        linha("DESDIS", {{"FICHA", 12}, {"EMPRESA", 8}});
     }
     void alteracao(int nlanc, int ficha, int decreto, double v, Valor dtlan = dia(2024, 2, 10)) {
         linha("DESALD", {{"NLANC", nlanc}, {"FICHA", ficha}, {"DECRETO", decreto}, {"VALOR", v}, {"DTLAN", dtlan}, {"IE", 1}});
@@ -137,7 +145,7 @@ TEST_P(TravaDosDecretos, AlteracoesDoPeriodoComGatilhosDesligadosETravaLiberada)
         int nlancUg;
         const char* valor; // empty: absent
     };
-    for (const Caso& c : {Caso{1, "80"}, Caso{2, "1234.5"}, Caso{3, "100"}, Caso{4, ""}, Caso{5, ""}, Caso{6, "0.1"}}) {
+    for (const Caso& c : {Caso{1, "80"}, Caso{2, "1234.5"}, Caso{3, "100"}, Caso{4, ""}, Caso{5, ""}, Caso{6, "0.1"}, Caso{7, ""}}) {
         SCOPED_TRACE(c.nlancUg);
         EXPECT_EQ(valorDe(c.nlancUg).comoTexto(), c.valor);
     }
