@@ -407,6 +407,8 @@ void EMPENHO(Incorporacao& inc) {
     const RecordSet& despes = inc.pacote().tabela("DESPES");
     {
         Etapa e(inc, "EMPENHO");
+        // The commitment keys this step adds are gone with it when it is undone.
+        e.aoDesfazer([&inc] { inc.esqueceCompromissos(); });
         ctx.zeraContadores();
         if (despes.vazio()) {
             e.gravaAnalise("EMPENHO");

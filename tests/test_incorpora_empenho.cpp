@@ -137,6 +137,26 @@ TEST_F(Empenho, JaIncorporadosEAnulacoes) {
     EXPECT_NE(ui.mensagens[0].texto.find("Anulação 44: o empenho anulado 49 "), std::string::npos);
 }
 
+TEST_F(Empenho, FalhaNoMeioNaoDeixaEmpenhosNemChaves) {
+    InteracaoQueFalha io;
+    Incorporacao outra(*dm, io);
+    outra.ctx = inc->ctx;
+    {
+        // The commitment keys were loaded by an earlier step.
+        Etapa antes(outra, "RESERVA");
+        EXPECT_EQ(outra.Traz_PKEMP(antes, "42", "3").comoInteiro(), 992);
+        antes.commit();
+    }
+    empenho({.pkemp = 45, .vadem = 60});
+    empenho({.pkemp = 44, .ficha = 9}); // no target allocation: its refusal is where the step fails
+    const int64_t linhas = linhasDe("DESPES");
+    EXPECT_THROW(EMPENHO(outra), std::runtime_error);
+    EXPECT_EQ(linhasDe("DESPES"), linhas);
+    EXPECT_EQ(bd::valorGerador(dm->Conexao, "GEN_DESPES"), 0);
+    Etapa depois(outra, "LIQUIDACAO");
+    EXPECT_TRUE(outra.Traz_PKEMP(depois, "45", "3").nulo());
+}
+
 TEST_F(Empenho, RestosNaoIncorporadosNestaExecucao) {
     inc->ctx.INCORPORA_RESTOS = false;
     for (int i = 0; i < 5; ++i)

@@ -6,8 +6,6 @@
 #include "incorporation/Passos.h"
 #include "support/BaseIncorporacao.h"
 
-#include <stdexcept>
-
 using namespace kimb;
 using namespace kimb::incorp;
 using namespace kimb::teste;
@@ -169,19 +167,6 @@ TEST_P(TravaDosDecretos, AlteracoesDoPeriodoComGatilhosDesligadosETravaLiberada)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trava, TravaDosDecretos, ::testing::Values("", "2024-12-31"));
-
-namespace {
-
-// The person's side fails when the refusal of a row is shown: a failure in
-// the middle of the step, after rows were written.
-class InteracaoQueFalha : public InteracaoTeste {
-public:
-    void mensagem(TipoMensagem, const std::string&, const std::string&) override {
-        throw std::runtime_error("falha no meio da etapa");
-    }
-};
-
-} // namespace
 
 TEST_F(Decretos, FalhaNoMeioDesfazTudoEReligaOsGatilhos) {
     sql("UPDATE CADCLI SET TRAVA = '2024-12-31'");

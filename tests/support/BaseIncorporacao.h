@@ -15,11 +15,21 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kimb::teste {
+
+// The person's side fails when the refusal of a row is shown to it: a failure
+// in the middle of a step, after rows were written.
+class InteracaoQueFalha : public InteracaoTeste {
+public:
+    void mensagem(TipoMensagem, const std::string&, const std::string&) override {
+        throw std::runtime_error("falha no meio da etapa");
+    }
+};
 
 // Counters of a summary row: read, incorporated, rejected, and the total as shown.
 struct Contagem {
