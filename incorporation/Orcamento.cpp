@@ -7,7 +7,7 @@
 // with a value it is left alone and counted as rejected; found with value 0
 // (emptied by a disincorporation) it gets the file's value back.
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "exchange/Pacote.h"
 #include "incorporation/Contexto.h"
 #include "incorporation/Etapa.h"
@@ -148,7 +148,7 @@ void DESALD(Incorporacao& inc) {
                 e.recusa(semFichaAlvo("Alteração orçamentária " + nlanc.comoTexto() + " do decreto", decreto, fichaUg));
                 continue;
             }
-            const Valor valor2(reescala(dinheiro(valor), 2));
+            const Valor valor2(arredondaValor(dinheiro(valor))); // to the cent, half away from zero
             if (e.executaLinha("INSERT INTO DESALD (NLANC, DECRETO, FICHA, DTLAN, IE, VALOR, EMPRESA_UG, NLANC_UG, FICHA_UG) "
                                "VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?)",
                                {decreto, ficha, alteracoes.valor(b, aDtlan), alteracoes.valor(b, aIe), valor2,

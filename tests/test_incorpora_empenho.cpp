@@ -1,6 +1,7 @@
 // The source entity's commitments incorporated in their four phases, their
 // items, and the extra allocations created for accounts the target lacks.
 #include "common/Erro.h"
+#include "common/Falhas.h"
 #include "common/Texto.h"
 #include "data/Gatilhos.h"
 #include "incorporation/Etapa.h"
@@ -138,23 +139,20 @@ TEST_F(Empenho, JaIncorporadosEAnulacoes) {
 }
 
 TEST_F(Empenho, FalhaNoMeioNaoDeixaEmpenhosNemChaves) {
-    InteracaoQueFalha io;
-    Incorporacao outra(*dm, io);
-    outra.ctx = inc->ctx;
     {
         // The commitment keys were loaded by an earlier step.
-        Etapa antes(outra, "RESERVA");
-        EXPECT_EQ(outra.Traz_PKEMP(antes, "42", "3").comoInteiro(), 992);
+        Etapa antes(*inc, "RESERVA");
+        EXPECT_EQ(inc->Traz_PKEMP(antes, "42", "3").comoInteiro(), 992);
         antes.commit();
     }
     empenho({.pkemp = 45, .vadem = 60});
-    empenho({.pkemp = 44, .ficha = 9}); // no target allocation: its refusal is where the step fails
     const int64_t linhas = linhasDe("DESPES");
-    EXPECT_THROW(EMPENHO(outra), std::runtime_error);
+    falhas::falhaNoTexto("UPDATE DESPES SET DOTAC"); // right after the commitment was written
+    EXPECT_THROW(EMPENHO(*inc), kimb::Erro);
     EXPECT_EQ(linhasDe("DESPES"), linhas);
     EXPECT_EQ(bd::valorGerador(dm->Conexao, "GEN_DESPES"), 0);
-    Etapa depois(outra, "LIQUIDACAO");
-    EXPECT_TRUE(outra.Traz_PKEMP(depois, "45", "3").nulo());
+    Etapa depois(*inc, "LIQUIDACAO");
+    EXPECT_TRUE(inc->Traz_PKEMP(depois, "45", "3").nulo());
 }
 
 TEST_F(Empenho, RestosNaoIncorporadosNestaExecucao) {

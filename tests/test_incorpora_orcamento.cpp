@@ -1,6 +1,8 @@
 // The source entity's budget incorporated: the allocation matching written
 // into the allocations, decrees and budget changes (balance triggers off and
 // lock date lifted while they are written), reservations and revenue entries.
+#include "common/Erro.h"
+#include "common/Falhas.h"
 #include "common/Texto.h"
 #include "data/Gatilhos.h"
 #include "incorporation/Passos.h"
@@ -168,13 +170,13 @@ TEST_P(TravaDosDecretos, AlteracoesDoPeriodoComGatilhosDesligadosETravaLiberada)
 
 INSTANTIATE_TEST_SUITE_P(Trava, TravaDosDecretos, ::testing::Values("", "2024-12-31"));
 
-TEST_F(Decretos, FalhaNoMeioDesfazTudoEReligaOsGatilhos) {
+TEST_F(Decretos, FalhaNoFimDesfazTudoEReligaOsGatilhos) {
+    // The step fails as it ends, after every row was written: putting the
+    // lock date back is refused.
     sql("UPDATE CADCLI SET TRAVA = '2024-12-31'");
-    InteracaoQueFalha io;
-    Incorporacao outra(*dm, io);
-    outra.ctx = inc->ctx;
     const int64_t linhas = n("SELECT COUNT(*) FROM DESALD");
-    EXPECT_THROW(DESALD(outra), std::runtime_error);
+    falhas::falhaNoTexto("UPDATE CADCLI SET TRAVA = ?");
+    EXPECT_THROW(DESALD(*inc), kimb::Erro);
     EXPECT_EQ(n("SELECT COUNT(*) FROM DESALD"), linhas);
     EXPECT_EQ(valorDe(2).comoTexto(), "0");
     EXPECT_EQ(n("SELECT COUNT(*) FROM CADDECRETO"), 1);

@@ -2,7 +2,8 @@
 // Fixture of the incorporation steps' tests: a fresh consolidated database
 // (target entity 1) with a small budget, an exchange packet of source entity 7
 // filled in code, and the engine with the first quarter of 2024 as period.
-#include "data/BaseDados.h"
+#include "common/Falhas.h"
+#include "dm/BaseDados.h"
 #include "data/Conexao.h"
 #include "exchange/Pacote.h"
 #include "incorporation/Incorpora.h"
@@ -15,21 +16,11 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kimb::teste {
-
-// The person's side fails when the refusal of a row is shown to it: a failure
-// in the middle of a step, after rows were written.
-class InteracaoQueFalha : public InteracaoTeste {
-public:
-    void mensagem(TipoMensagem, const std::string&, const std::string&) override {
-        throw std::runtime_error("falha no meio da etapa");
-    }
-};
 
 // Counters of a summary row: read, incorporated, rejected, and the total as shown.
 struct Contagem {
@@ -83,6 +74,8 @@ protected:
              })
             sql(s);
     }
+
+    void TearDown() override { falhas::desarma(); }
 
     void sql(const std::string& s, const std::vector<Valor>& p = {}) { dm->Conexao.executa(s, p); }
     Valor valor(const std::string& s, const std::vector<Valor>& p = {}) { return dm->Conexao.valor(s, p); }
