@@ -251,7 +251,7 @@ void Incorporacao::gravaFichas(Etapa& e, ClasseFicha c) {
     ctx.FICHA.clear();
     ctx.FICHA_UG.clear();
     const std::string tabela(tabelaClasse(c));
-    std::string sql = "SELECT FICHA, EMPRESA FROM " + tabela + " WHERE EMPRESA = ?";
+    std::string sql = "SELECT FICHA, EMPRESA, FICHA_UG, EMPRESA_UG FROM " + tabela + " WHERE EMPRESA = ?";
     if (c == ClasseFicha::ReceitaOR) sql += " AND EXTRA <> 'S'";
     if (c == ClasseFicha::ReceitaEX) sql += " AND EXTRA = 'S'";
     RecordSet alvo("cdsAux");
@@ -263,7 +263,14 @@ void Incorporacao::gravaFichas(Etapa& e, ClasseFicha c) {
         if (!vivo(m, i)) continue;
         const Valor ficha = m.valor(i, mFicha);
         if (!ficha.nulo() && alvo.localiza({"EMPRESA", "FICHA"}, {Valor(ctx.EMPRESA), ficha})) {
-            e.executaLinha(atualiza, {m.valor(i, mFichaUg), Valor(ctx.EMPRESA_UG), ficha});
+            // An allocation that already holds this provenance is left alone
+            // (a run repeated for the same file writes nothing here).
+            const Valor fichaUg = m.valor(i, mFichaUg);
+            if (alvo.valor("FICHA_UG") == fichaUg && alvo.valor("EMPRESA_UG").comoTexto() == ctx.EMPRESA_UG) continue;
+            if (e.executaLinha(atualiza, {fichaUg, Valor(ctx.EMPRESA_UG), ficha})) {
+                alvo.defineValor("FICHA_UG", fichaUg);
+                alvo.defineValor("EMPRESA_UG", Valor(ctx.EMPRESA_UG));
+            }
             continue;
         }
         ctx.FICHA_UG = m.valor(i, mFichaUg).comoTexto();

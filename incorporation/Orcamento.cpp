@@ -11,6 +11,7 @@
 #include "exchange/Pacote.h"
 #include "incorporation/Contexto.h"
 #include "incorporation/Etapa.h"
+#include "incorporation/Fichas.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
 #include "incorporation/Traducoes.h"
@@ -22,41 +23,6 @@
 namespace kimb::incorp {
 
 namespace {
-
-// Writes one class of the allocation matching into its allocation table: a
-// matched target allocation takes the source entity and number in its
-// provenance; a number the target entity lacks is inserted from the list.
-void gravaRelacao(Etapa& e, RecordSet& lista, const char* rotulo, const std::string& tabela, const char* classe) {
-    if (lista.vazio()) return;
-    ContextoIncorporacao& ctx = e.ctx();
-    e.status(rotulo);
-    ctx.FICHA_UG.clear();
-    ctx.FICHA.clear();
-    RecordSet alvo("fichas");
-    e.carrega(alvo, "SELECT FICHA, FICHA_UG, EMPRESA_UG FROM " + tabela + " WHERE EMPRESA = ?" + classe, {Valor(ctx.EMPRESA)});
-    const int fFicha = lista.campo("FICHA"), fFichaUg = lista.campo("FICHA_UG");
-    for (size_t i = 0; i < lista.linhasArmazenadas(); ++i) {
-        if (!lista.aceitaLinha(i)) continue;
-        const Valor ficha = lista.valor(i, fFicha), fichaUg = lista.valor(i, fFichaUg);
-        if (ficha.nulo()) {
-            e.recusa("A ficha " + fichaUg.comoTexto() +
-                     " da entidade incorporada não está relacionada a nenhuma ficha da base da Prefeitura.");
-            continue;
-        }
-        if (alvo.localiza({"FICHA"}, {ficha})) {
-            if (alvo.valor("FICHA_UG") == fichaUg && alvo.valor("EMPRESA_UG").comoTexto() == ctx.EMPRESA_UG) continue;
-            if (e.executaLinha("UPDATE " + tabela + " SET FICHA_UG = ?, EMPRESA_UG = ? WHERE FICHA = ?",
-                               {fichaUg, Valor(ctx.EMPRESA_UG), ficha})) {
-                alvo.defineValor("FICHA_UG", fichaUg);
-                alvo.defineValor("EMPRESA_UG", Valor(ctx.EMPRESA_UG));
-            }
-        } else {
-            ctx.FICHA_UG = fichaUg.comoTexto();
-            ctx.FICHA = ficha.comoTexto();
-            e.copia(lista, i, lista.nome(), tabela, &alvo);
-        }
-    }
-}
 
 // The five balance triggers that a budget change would set off on its
 // allocation; the consolidated balances are refreshed at the end of the run.
@@ -72,18 +38,28 @@ Linhas linhasDoPeriodo(const RecordSet& rs, const ContextoIncorporacao& ctx, std
     return r;
 }
 
+// The allocation matching of one class written into its allocation table, as
+// "Gravar" writes it: a matched target allocation takes the source entity and
+// number in its provenance; a number the target entity lacks is inserted from
+// the list. An empty list does nothing, not even the status line.
+void gravaRelacao(Etapa& e, ClasseFicha c, const char* rotulo) {
+    if (e.inc().fichas(c).vazio()) return;
+    e.status(rotulo);
+    e.inc().gravaFichas(e, c);
+}
+
 } // namespace
 
 void DESDIS(Incorporacao& inc) {
     Etapa e(inc, "DESDIS");
-    gravaRelacao(e, inc.dm().cdsDesDisIncorpora, "Fichas da Despesa", "DESDIS", "");
+    gravaRelacao(e, ClasseFicha::DespesaOR, "Fichas da Despesa");
     e.commit();
 }
 
 void RECDIS(Incorporacao& inc) {
     Etapa e(inc, "RECDIS");
-    gravaRelacao(e, inc.dm().cdsRecDisIncorpora, "Fichas da Receita Orçamentária", "RECDIS", " AND EXTRA <> 'S'");
-    gravaRelacao(e, inc.dm().cdsRecDisIncorporaEX, "Fichas da Receita Extra", "RECDIS", " AND EXTRA = 'S'");
+    gravaRelacao(e, ClasseFicha::ReceitaOR, "Fichas da Receita Orçamentária");
+    gravaRelacao(e, ClasseFicha::ReceitaEX, "Fichas da Receita Extra");
     e.commit();
 }
 
