@@ -1,0 +1,144 @@
+// The last phases of the payments step: the discounts of the sub-commitments'
+// payments, put on the target entity's revenue allocation; the links of
+// sub-commitments to the renumbered orders; and the confirmation of the
+// orders that the source has confirmed, once their links exist.
+#include "exchange/Pacote.h"
+#include "incorporation/Contexto.h"
+#include "incorporation/Etapa.h"
+#include "incorporation/ExecucaoDespesa.h"
+#include "incorporation/Incorpora.h"
+#include "incorporation/Traducoes.h"
+#include "incorporation/Valores.h"
+
+namespace kimb::incorp {
+
+// A discount of a commitment that is not the target's (or, when the run does
+// not take them, a carried-over one) is rejected; one already there, or one
+// whose sub-commitment is not in the target dated in the period, is left
+// without counting.
+void descontosDaOrdem(Etapa& e) {
+    ContextoIncorporacao& ctx = e.ctx();
+    const RecordSet& descsub = e.inc().pacote().tabela("DESCSUB");
+    ctx.zeraContadores();
+    if (!descsub.vazio()) {
+        e.status("Desconto da Ordem de Pagamento");
+        const Linhas linhas = linhasDaEntidade(descsub, ctx, "EMPRESA");
+        ctx.qtdReg = static_cast<int64_t>(linhas.size());
+        ctx.PKEMP_UG.clear();
+        ctx.PKEMP = 0;
+        ctx._CODRE.clear();
+        ctx._VINGRUPO.clear();
+        ctx._VINCODIGO.clear();
+        ctx._FONGRUPO.clear();
+        const Valor empresa(ctx.EMPRESA), empresaUg(ctx.EMPRESA_UG);
+        CompromissosDoAlvo compromissos;
+        compromissos.carrega(e, !ctx.INCORPORA_RESTOS);
+        RecordSet alvo("descontos"), parcelas("parcelasDoPeriodo"), fichas("fichasReceita");
+        e.carrega(alvo, "SELECT PKEMP, NUMSUB, FICHA_UG FROM DESCSUB WHERE EMPRESA_UG = ?", {empresaUg});
+        e.carrega(parcelas,
+                  "SELECT PKEMP_UG, NUMSUB FROM DESSUB WHERE EMPRESA_UG = ? AND CAST(DATAE AS DATE) >= ? AND CAST(DATAE AS DATE) <= ?",
+                  {empresaUg, Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)});
+        e.carrega(fichas, "SELECT FICHA, CODRE, VINGRUPO, VINCODIGO, FONGRUPO, FICHA_UG FROM RECDIS WHERE EMPRESA = ? AND EMPRESA_UG = ?",
+                  {empresa, empresaUg});
+        const int fPkemp = descsub.campo("PKEMP"), fNumsub = descsub.campo("NUMSUB"), fFicha = descsub.campo("FICHA"),
+                  fValor = descsub.campo("VALOR");
+        e.iniciaProgresso(linhas.size());
+        for (size_t r : linhas) {
+            e.avanca();
+            const Valor pkempUg = descsub.valor(r, fPkemp), numsub = descsub.valor(r, fNumsub), fichaUg = descsub.valor(r, fFicha);
+            const int64_t pkemp = compromissos.pkemp(pkempUg);
+            if (pkemp == 0) {
+                ++ctx.qtdRej;
+                continue;
+            }
+            if (alvo.localiza({"FICHA_UG", "PKEMP", "NUMSUB"}, {fichaUg, Valor(pkemp), numsub}) ||
+                !parcelas.localiza({"PKEMP_UG", "NUMSUB"}, {pkempUg, numsub}))
+                continue;
+            // The revenue allocation of the target entity matched to the source's.
+            if (fichaUg.nulo() || !fichas.localiza({"FICHA_UG"}, {fichaUg})) {
+                ++ctx.qtdRej;
+                e.recusa(semFichaAlvo("Desconto do empenho", pkempUg, fichaUg));
+                continue;
+            }
+            ctx.PKEMP = pkemp;
+            ctx.PKEMP_UG = pkempUg.comoTexto();
+            ctx.FICHA_UG = fichaUg.comoTexto();
+            ctx.FICHA = fichas.valor("FICHA").comoTexto();
+            ctx._CODRE = fichas.valor("CODRE").comoTexto();
+            ctx._VINGRUPO = fichas.valor("VINGRUPO").comoTexto();
+            ctx._VINCODIGO = fichas.valor("VINCODIGO").comoTexto();
+            ctx._FONGRUPO = fichas.valor("FONGRUPO").comoTexto();
+            contaLinha(ctx, e.copia(descsub, r, descsub.nome(), "DESCSUB", &alvo), descsub.valor(r, fValor));
+        }
+        e.terminaProgresso();
+        e.statusFim();
+    }
+    e.gravaAnalise("DESCONTO DA ORDEM DE PAGAMENTO");
+}
+
+// A link whose commitment is not the target's, that is already there, or
+// whose order is not among the target entity's orders of the source dated in
+// the period, is left alone. No counter.
+bool vinculosDaOrdem(Etapa& e) {
+    ContextoIncorporacao& ctx = e.ctx();
+    const RecordSet& subord = e.inc().pacote().tabela("SUBORD");
+    if (subord.vazio()) return false;
+    e.status("SubOrd");
+    const Linhas linhas = linhasDaEntidade(subord, ctx, "EMPRESA");
+    ctx.PKEMP_UG.clear();
+    ctx.PKEMP = 0;
+    ctx.ORDPG_UG = 0;
+    const Valor empresaUg(ctx.EMPRESA_UG);
+    CompromissosDoAlvo compromissos;
+    compromissos.carrega(e);
+    RecordSet alvo("vinculos"), ordens("ordensDoPeriodo");
+    e.carrega(alvo, "SELECT PKEMP_UG, NUMSUB, ORDPG_UG FROM SUBORD WHERE EMPRESA_UG = ?", {empresaUg});
+    e.carrega(ordens,
+              "SELECT ORDPG, ORDPG_UG FROM ORDPAG WHERE EMPRESA = ? AND EMPRESA_UG = ? AND CAST(DATAE AS DATE) >= ? "
+              "AND CAST(DATAE AS DATE) <= ?",
+              {Valor(ctx.EMPRESA), empresaUg, Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)});
+    const int fPkemp = subord.campo("PKEMP"), fNumsub = subord.campo("NUMSUB"), fOrdpg = subord.campo("ORDPG");
+    e.iniciaProgresso(linhas.size());
+    for (size_t r : linhas) {
+        e.avanca();
+        const Valor pkempUg = subord.valor(r, fPkemp), ordpgUg = subord.valor(r, fOrdpg);
+        const int64_t pkemp = compromissos.pkemp(pkempUg);
+        if (pkemp == 0 || alvo.localiza({"PKEMP_UG", "NUMSUB", "ORDPG_UG"}, {pkempUg, subord.valor(r, fNumsub), ordpgUg}) ||
+            !ordens.localiza({"ORDPG_UG"}, {ordpgUg}))
+            continue;
+        ctx.ORDPG = ordens.valor("ORDPG").comoInteiro();
+        ctx.ORDPG_UG = ordpgUg.comoInteiro();
+        ctx.PKEMP_UG = pkempUg.comoTexto();
+        ctx.PKEMP = pkemp;
+        e.copia(subord, r, subord.nome(), "SUBORD", &alvo);
+    }
+    e.terminaProgresso();
+    e.statusFim();
+    return true;
+}
+
+// The orders of the period that the source has confirmed take its
+// confirmation and payment date.
+void confirmaOrdens(Etapa& e) {
+    ContextoIncorporacao& ctx = e.ctx();
+    const RecordSet& ordpag = e.inc().pacote().tabela("ORDPAG");
+    if (linhasDaEntidade(ordpag, ctx, "EMPRESA", "DATAE").empty()) return;
+    e.status("Atualizando Pagamento da Ordem de Pagamento");
+    const int fComp = ordpag.campo("COMP"), fDtpag = ordpag.campo("DTPAG");
+    const Linhas linhas =
+        linhasDaEntidade(ordpag, ctx, "EMPRESA", "DATAE", [&](size_t i) { return ordpag.valor(i, fComp).comoTexto() == "S"; });
+    ctx.qtdReg = static_cast<int64_t>(linhas.size());
+    RecordSet alvo("ordens");
+    carregaOrdens(e, alvo);
+    e.iniciaProgresso(linhas.size());
+    for (size_t r : linhas) {
+        e.avanca();
+        if (localizaOrdem(alvo, ctx, ordpag, r))
+            e.executaLinha("UPDATE ORDPAG SET COMP = ?, DTPAG = ? WHERE ORDPG = ?",
+                           {ordpag.valor(r, fComp), ordpag.valor(r, fDtpag), alvo.valor("ORDPG")});
+    }
+    e.terminaProgresso();
+    e.statusFim();
+}
+
+} // namespace kimb::incorp

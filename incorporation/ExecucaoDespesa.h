@@ -1,0 +1,72 @@
+#pragma once
+// What the steps of the expense's execution share (advances, liquidations,
+// sub-commitment payments, payment orders and documents, discounts, links):
+// they attach every row to a commitment that the commitments step
+// incorporated into the target entity, found by the source keys it keeps in
+// its provenance, and some of their rows are written by more than one
+// statement.
+#include "data/RecordSet.h"
+#include "data/Transacao.h"
+#include "data/Valor.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace kimb::incorp {
+
+class Etapa;
+struct ContextoIncorporacao;
+
+// The target entity's commitments incorporated from the source entity (those
+// on the target entity's allocations), loaded once and searched by their
+// source keys. A search gives the first such commitment in the database's
+// order.
+class CompromissosDoAlvo {
+public:
+    // `semRestos`: leaves out the commitments on allocations of carried-over
+    // payables (account 3211...); an allocation without account is not one.
+    void carrega(Etapa& e, bool semRestos = false);
+    // The consolidated key of source commitment `pkempUg`; 0 when none.
+    int64_t pkemp(const Valor& pkempUg);
+    // The same, of the source commitment on source allocation `fichaUg`.
+    int64_t pkemp(const Valor& pkempUg, const Valor& fichaUg);
+
+private:
+    RecordSet rs_{"compromissosDoAlvo"};
+};
+
+// The rows of a file table of the source entity grouped by their source
+// commitment (documents of advances, items of liquidations).
+using PorCompromisso = std::unordered_map<int64_t, std::vector<size_t>>;
+PorCompromisso porCompromisso(const RecordSet& rs, const ContextoIncorporacao& ctx);
+
+// One file row written by several statements: when the database refuses a
+// later statement, what the earlier ones wrote for the row goes too (the
+// row's savepoint is rolled back unless conclui() is called).
+class LinhaComposta {
+public:
+    explicit LinhaComposta(Etapa& e);
+    void conclui() { sp_.libera(); }
+
+private:
+    bd::Savepoint sp_;
+};
+
+// The phases of the payments step that follow the orders and documents:
+// discounts (their summary row included), links of sub-commitments to
+// orders, and the confirmation of the orders the source has confirmed.
+void descontosDaOrdem(Etapa& e);
+// False when the file has no links (the orders are not confirmed then).
+bool vinculosDaOrdem(Etapa& e);
+void confirmaOrdens(Etapa& e);
+
+// The target entity's payment orders as the orders and their confirmation
+// look them up: every order of the target entity when the run takes the
+// carried-over commitments, otherwise only the orders linked to a commitment
+// that is not a carried-over one. Fields ORDPG, VALOR, EMPRESA, EMPRESA_UG,
+// ORDPG_UG and ORDPGSEQ_UG.
+void carregaOrdens(Etapa& e, RecordSet& ordens);
+// The order of file row `r` of ORDPAG in that set (moves its cursor there).
+bool localizaOrdem(RecordSet& ordens, const ContextoIncorporacao& ctx, const RecordSet& arquivo, size_t r);
+
+} // namespace kimb::incorp
