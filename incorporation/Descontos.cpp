@@ -21,9 +21,6 @@ void descontosDaOrdem(Etapa& e) {
     const RecordSet& descsub = e.inc().pacote().tabela("DESCSUB");
     ctx.zeraContadores();
     if (!descsub.vazio()) {
-        e.status("Desconto da Ordem de Pagamento");
-        const Linhas linhas = linhasDaEntidade(descsub, ctx, "EMPRESA");
-        ctx.qtdReg = static_cast<int64_t>(linhas.size());
         ctx.PKEMP_UG.clear();
         ctx.PKEMP = 0;
         ctx._CODRE.clear();
@@ -34,7 +31,7 @@ void descontosDaOrdem(Etapa& e) {
         CompromissosDoAlvo compromissos;
         compromissos.carrega(e, !ctx.INCORPORA_RESTOS);
         RecordSet alvo("descontos"), parcelas("parcelasDoPeriodo"), fichas("fichasReceita");
-        e.carrega(alvo, "SELECT PKEMP, NUMSUB, FICHA_UG FROM DESCSUB WHERE EMPRESA_UG = ?", {empresaUg});
+        carregaIncorporados(e, alvo, "DESCSUB", {"PKEMP", "NUMSUB", "FICHA_UG"}, false);
         e.carrega(parcelas,
                   "SELECT PKEMP_UG, NUMSUB FROM DESSUB WHERE EMPRESA_UG = ? AND CAST(DATAE AS DATE) >= ? AND CAST(DATAE AS DATE) <= ?",
                   {empresaUg, Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)});
@@ -42,23 +39,21 @@ void descontosDaOrdem(Etapa& e) {
                   {empresa, empresaUg});
         const int fPkemp = descsub.campo("PKEMP"), fNumsub = descsub.campo("NUMSUB"), fFicha = descsub.campo("FICHA"),
                   fValor = descsub.campo("VALOR");
-        e.iniciaProgresso(linhas.size());
-        for (size_t r : linhas) {
-            e.avanca();
+        percorre(e, descsub, "Desconto da Ordem de Pagamento", "", [&](size_t r) {
             const Valor pkempUg = descsub.valor(r, fPkemp), numsub = descsub.valor(r, fNumsub), fichaUg = descsub.valor(r, fFicha);
             const int64_t pkemp = compromissos.pkemp(pkempUg);
             if (pkemp == 0) {
                 ++ctx.qtdRej;
-                continue;
+                return;
             }
             if (alvo.localiza({"FICHA_UG", "PKEMP", "NUMSUB"}, {fichaUg, Valor(pkemp), numsub}) ||
                 !parcelas.localiza({"PKEMP_UG", "NUMSUB"}, {pkempUg, numsub}))
-                continue;
+                return;
             // The revenue allocation of the target entity matched to the source's.
             if (fichaUg.nulo() || !fichas.localiza({"FICHA_UG"}, {fichaUg})) {
                 ++ctx.qtdRej;
                 e.recusa(semFichaAlvo("Desconto do empenho", pkempUg, fichaUg));
-                continue;
+                return;
             }
             ctx.PKEMP = pkemp;
             ctx.PKEMP_UG = pkempUg.comoTexto();
@@ -82,9 +77,7 @@ void descontosDaOrdem(Etapa& e) {
                 acrescentaLinha(alvo, {{"PKEMP", Valor(pkemp)}, {"NUMSUB", numsub}, {"FICHA_UG", fichaUg}});
             }
             contaLinha(ctx, gravado, descsub.valor(r, fValor));
-        }
-        e.terminaProgresso();
-        e.statusFim();
+        });
     }
     e.gravaAnalise("DESCONTO DA ORDEM DE PAGAMENTO");
 }
@@ -96,37 +89,32 @@ bool vinculosDaOrdem(Etapa& e) {
     ContextoIncorporacao& ctx = e.ctx();
     const RecordSet& subord = e.inc().pacote().tabela("SUBORD");
     if (subord.vazio()) return false;
-    e.status("SubOrd");
-    const Linhas linhas = linhasDaEntidade(subord, ctx, "EMPRESA");
     ctx.PKEMP_UG.clear();
     ctx.PKEMP = 0;
     ctx.ORDPG_UG = 0;
-    const Valor empresaUg(ctx.EMPRESA_UG);
+    const int64_t qtdReg = ctx.qtdReg;
     CompromissosDoAlvo compromissos;
     compromissos.carrega(e);
     RecordSet alvo("vinculos"), ordens("ordensDoPeriodo");
-    e.carrega(alvo, "SELECT PKEMP_UG, NUMSUB, ORDPG_UG FROM SUBORD WHERE EMPRESA_UG = ?", {empresaUg});
+    carregaIncorporados(e, alvo, "SUBORD", {"PKEMP_UG", "NUMSUB", "ORDPG_UG"}, false);
     e.carrega(ordens,
               "SELECT ORDPG, ORDPG_UG FROM ORDPAG WHERE EMPRESA = ? AND EMPRESA_UG = ? AND CAST(DATAE AS DATE) >= ? "
               "AND CAST(DATAE AS DATE) <= ?",
-              {Valor(ctx.EMPRESA), empresaUg, Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)});
+              {Valor(ctx.EMPRESA), Valor(ctx.EMPRESA_UG), Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)});
     const int fPkemp = subord.campo("PKEMP"), fNumsub = subord.campo("NUMSUB"), fOrdpg = subord.campo("ORDPG");
-    e.iniciaProgresso(linhas.size());
-    for (size_t r : linhas) {
-        e.avanca();
+    percorre(e, subord, "SubOrd", "", [&](size_t r) {
         const Valor pkempUg = subord.valor(r, fPkemp), ordpgUg = subord.valor(r, fOrdpg);
         const int64_t pkemp = compromissos.pkemp(pkempUg);
         if (pkemp == 0 || alvo.localiza({"PKEMP_UG", "NUMSUB", "ORDPG_UG"}, {pkempUg, subord.valor(r, fNumsub), ordpgUg}) ||
             !ordens.localiza({"ORDPG_UG"}, {ordpgUg}))
-            continue;
+            return;
         ctx.ORDPG = ordens.valor("ORDPG").comoInteiro();
         ctx.ORDPG_UG = ordpgUg.comoInteiro();
         ctx.PKEMP_UG = pkempUg.comoTexto();
         ctx.PKEMP = pkemp;
         e.copia(subord, r, subord.nome(), "SUBORD", &alvo);
-    }
-    e.terminaProgresso();
-    e.statusFim();
+    });
+    ctx.qtdReg = qtdReg; // the links change no counter
     return true;
 }
 
@@ -136,22 +124,17 @@ void confirmaOrdens(Etapa& e) {
     ContextoIncorporacao& ctx = e.ctx();
     const RecordSet& ordpag = e.inc().pacote().tabela("ORDPAG");
     if (linhasDaEntidade(ordpag, ctx, "EMPRESA", "DATAE").empty()) return;
-    e.status("Atualizando Pagamento da Ordem de Pagamento");
     const int fComp = ordpag.campo("COMP"), fDtpag = ordpag.campo("DTPAG");
-    const Linhas linhas =
-        linhasDaEntidade(ordpag, ctx, "EMPRESA", "DATAE", [&](size_t i) { return ordpag.valor(i, fComp).comoTexto() == "S"; });
-    ctx.qtdReg = static_cast<int64_t>(linhas.size());
     RecordSet alvo("ordens");
     carregaOrdens(e, alvo);
-    e.iniciaProgresso(linhas.size());
-    for (size_t r : linhas) {
-        e.avanca();
-        if (localizaOrdem(alvo, ctx, ordpag, r))
-            e.executaLinha("UPDATE ORDPAG SET COMP = ?, DTPAG = ? WHERE ORDPG = ?",
-                           {ordpag.valor(r, fComp), ordpag.valor(r, fDtpag), alvo.valor("ORDPG")});
-    }
-    e.terminaProgresso();
-    e.statusFim();
+    percorre(
+        e, ordpag, "Atualizando Pagamento da Ordem de Pagamento", "DATAE",
+        [&](size_t r) {
+            if (localizaOrdem(alvo, ctx, ordpag, r))
+                e.executaLinha("UPDATE ORDPAG SET COMP = ?, DTPAG = ? WHERE ORDPG = ?",
+                               {ordpag.valor(r, fComp), ordpag.valor(r, fDtpag), alvo.valor("ORDPG")});
+        },
+        [&](size_t i) { return ordpag.valor(i, fComp).comoTexto() == "S"; });
 }
 
 } // namespace kimb::incorp

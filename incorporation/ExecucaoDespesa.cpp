@@ -1,7 +1,9 @@
 #include "ExecucaoDespesa.h"
 
 #include "incorporation/Contexto.h"
+#include "exchange/Pacote.h"
 #include "incorporation/Etapa.h"
+#include "incorporation/Incorpora.h"
 
 namespace kimb::incorp {
 
@@ -21,6 +23,48 @@ int64_t CompromissosDoAlvo::pkemp(const Valor& pkempUg) {
 int64_t CompromissosDoAlvo::pkemp(const Valor& pkempUg, const Valor& fichaUg) {
     if (pkempUg.nulo() || !rs_.localiza({"PKEMP_UG", "FICHA_UG"}, {pkempUg, fichaUg})) return 0;
     return rs_.valor("PKEMP").comoInteiro();
+}
+
+void percorre(Etapa& e, const RecordSet& arquivo, std::string_view rotulo, std::string_view campoData,
+              const std::function<void(size_t)>& linha, const std::function<bool(size_t)>& extra) {
+    e.status(rotulo);
+    const Linhas linhas = linhasDaEntidade(arquivo, e.ctx(), "EMPRESA", campoData, extra);
+    e.ctx().qtdReg = static_cast<int64_t>(linhas.size());
+    e.iniciaProgresso(linhas.size());
+    for (size_t r : linhas) {
+        linha(r);
+        e.avanca();
+    }
+    e.terminaProgresso();
+    e.statusFim();
+}
+
+void carregaIncorporados(Etapa& e, RecordSet& alvo, const std::string& tabela, const std::vector<std::string>& colunas,
+                         bool soDoAlvo) {
+    const ContextoIncorporacao& ctx = e.ctx();
+    std::string lista;
+    for (const auto& c : colunas) lista += (lista.empty() ? "A." : ", A.") + c;
+    if (soDoAlvo)
+        e.carrega(alvo,
+                  "SELECT " + lista + " FROM " + tabela + " A INNER JOIN DESPES B ON B.PKEMP = A.PKEMP "
+                  "INNER JOIN DESDIS C ON C.FICHA = B.FICHA WHERE C.EMPRESA = ? AND A.EMPRESA_UG = ?",
+                  {Valor(ctx.EMPRESA), Valor(ctx.EMPRESA_UG)});
+    else
+        e.carrega(alvo, "SELECT " + lista + " FROM " + tabela + " A WHERE A.EMPRESA_UG = ?", {Valor(ctx.EMPRESA_UG)});
+}
+
+void emDuasFases(Etapa& e, const DuasFases& d, RecordSet& alvo, const std::function<void(size_t, bool)>& linha) {
+    ContextoIncorporacao& ctx = e.ctx();
+    const RecordSet& arquivo = e.inc().pacote().tabela(d.tabela);
+    for (const bool periodo : {true, false}) {
+        if (!periodo && !ctx.INCORPORA_RESTOS) break;
+        ctx.zeraContadores();
+        ctx.PKEMP_UG.clear();
+        ctx.PKEMP = 0;
+        carregaIncorporados(e, alvo, d.tabela, d.colunas, !periodo);
+        percorre(e, arquivo, d.rotulos[!periodo], periodo ? "DATAE" : "", [&](size_t r) { linha(r, periodo); });
+        e.gravaAnalise(d.titulos[!periodo]);
+    }
 }
 
 PorCompromisso porCompromisso(const RecordSet& rs, const ContextoIncorporacao& ctx) {

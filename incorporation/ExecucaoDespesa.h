@@ -10,7 +10,11 @@
 #include "data/Valor.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kimb::incorp {
 
@@ -34,6 +38,35 @@ public:
 private:
     RecordSet rs_{"compromissosDoAlvo"};
 };
+
+// One pass of a phase over the file's rows of the source entity, dated in the
+// period by `campoData` (of every date when empty) and accepted by `extra`
+// (when given): the status line "Copiando dados... (rotulo)", the rows read
+// in the context's qtdReg, `linha` for each row with the progress bar, and
+// the status "..." at the end.
+void percorre(Etapa& e, const RecordSet& arquivo, std::string_view rotulo, std::string_view campoData,
+              const std::function<void(size_t)>& linha, const std::function<bool(size_t)>& extra = {});
+
+// The liquidations and the sub-commitment payments go in two phases over the
+// file's rows of the source entity: those dated in the period (DATAE), then,
+// when the run takes the carried-over commitments, those of every date. Each
+// phase zeroes the counters, loads the rows already incorporated (those of
+// the source entity, in the second phase only those on the target entity's
+// commitments), runs `linha` on each row (with true in the first phase) and
+// writes its summary row.
+struct DuasFases {
+    const char* tabela;               // of the file and of the database
+    std::vector<std::string> colunas; // of the rows already incorporated
+    const char* rotulos[2];           // of the status line
+    const char* titulos[2];           // of the summary rows
+};
+void emDuasFases(Etapa& e, const DuasFases& d, RecordSet& alvo, const std::function<void(size_t, bool)>& linha);
+
+// Loads into `alvo` the rows of `tabela` (those of its `colunas`) that were
+// incorporated from the source entity: all of them, or (`soDoAlvo`) only
+// those on commitments of the target entity's allocations.
+void carregaIncorporados(Etapa& e, RecordSet& alvo, const std::string& tabela, const std::vector<std::string>& colunas,
+                         bool soDoAlvo);
 
 // The rows of a file table of the source entity grouped by their source
 // commitment (documents of advances, items of liquidations).

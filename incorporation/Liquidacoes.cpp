@@ -23,8 +23,7 @@ class Documentos {
 public:
     Documentos(Etapa& e, const RecordSet& arquivo, const char* tabela)
         : e_(e), arquivo_(arquivo), tabela_(tabela), doArquivo_(porCompromisso(arquivo, e.ctx())) {
-        e_.carrega(existentes_, "SELECT PKEMP_UG, NUMSUB, ITEM FROM " + tabela_ + " WHERE EMPRESA_UG = ?",
-                   {Valor(e_.ctx().EMPRESA_UG)});
+        carregaIncorporados(e_, existentes_, tabela_, {"PKEMP_UG", "NUMSUB", "ITEM"}, false);
         fNumsub_ = arquivo_.campo("NUMSUB");
         fItem_ = arquivo_.campo("ITEM");
         fTotal_ = arquivo_.campo("TOTAL");
@@ -54,11 +53,6 @@ private:
     int fNumsub_, fItem_, fTotal_;
 };
 
-// The liquidation phases: the liquidations already in the consolidated
-// database differ between them (those of the source entity's keys, or only
-// those on the target entity's commitments).
-enum class FaseLiquidacao : uint8_t { Periodo, Restos };
-
 class Liquidacoes {
 public:
     Liquidacoes(Etapa& e, const RecordSet& liq, const RecordSet& itens)
@@ -66,8 +60,7 @@ public:
         // Neither the commitments nor, apart from what this step writes, the
         // items change during the step: loaded once for both phases.
         compromissos_.carrega(e_);
-        e_.carrega(itensAlvo_, "SELECT PKEMP_UG, NUMLIQ, ITEM FROM VIEWLIQ_ITEM WHERE EMPRESA_UG = ?",
-                   {Valor(ctx_.EMPRESA_UG)});
+        carregaIncorporados(e_, itensAlvo_, "VIEWLIQ_ITEM", {"PKEMP_UG", "NUMLIQ", "ITEM"}, false);
         fPkemp_ = liq_.campo("PKEMP");
         fNumsub_ = liq_.campo("NUMSUB");
         fFicha_ = liq_.campo("FICHA");
@@ -79,29 +72,12 @@ public:
         iItem_ = itens_.campo("ITEM");
     }
 
-    void fase(FaseLiquidacao f) {
-        const bool periodo = f == FaseLiquidacao::Periodo;
-        ctx_.zeraContadores();
-        e_.status(periodo ? "Liquidação" : "Liquidação Restos à Pagar");
-        const Linhas linhas = periodo ? linhasDaEntidade(liq_, ctx_, "EMPRESA", "DATAE") : linhasDaEntidade(liq_, ctx_, "EMPRESA");
-        ctx_.qtdReg = static_cast<int64_t>(linhas.size());
-        ctx_.PKEMP_UG.clear();
-        ctx_.PKEMP = 0;
-        if (periodo)
-            e_.carrega(alvo_, "SELECT PKEMP, NUMSUB, PKEMP_UG, VAPAG FROM VIEWLIQ WHERE EMPRESA_UG = ?", {Valor(ctx_.EMPRESA_UG)});
-        else
-            e_.carrega(alvo_,
-                       "SELECT A.PKEMP, A.NUMSUB, A.PKEMP_UG, A.VAPAG FROM VIEWLIQ A INNER JOIN DESPES B ON B.PKEMP = A.PKEMP "
-                       "INNER JOIN DESDIS C ON C.FICHA = B.FICHA WHERE C.EMPRESA = ? AND A.EMPRESA_UG = ?",
-                       {Valor(ctx_.EMPRESA), Valor(ctx_.EMPRESA_UG)});
-        e_.iniciaProgresso(linhas.size());
-        for (size_t r : linhas) {
-            linha(r);
-            e_.avanca();
-        }
-        e_.terminaProgresso();
-        e_.gravaAnalise(periodo ? "LIQUIDAÇÃO ORÇAMENTÁRIA/EXTRA ORÇAMENTÁRIA" : "LIQUIDAÇÃO RESTOS À PAGAR");
-        e_.statusFim();
+    void executa() {
+        static const DuasFases kFases{"VIEWLIQ",
+                                      {"PKEMP", "NUMSUB", "PKEMP_UG", "VAPAG"},
+                                      {"Liquidação", "Liquidação Restos à Pagar"},
+                                      {"LIQUIDAÇÃO ORÇAMENTÁRIA/EXTRA ORÇAMENTÁRIA", "LIQUIDAÇÃO RESTOS À PAGAR"}};
+        emDuasFases(e_, kFases, alvo_, [this](size_t r, bool) { linha(r); });
     }
 
 private:
@@ -170,41 +146,35 @@ void DESPESAD(Incorporacao& inc) {
     Etapa e(inc, "DESPESAD");
     ctx.zeraContadores();
     if (!adiantamentos.vazio()) {
-        e.status("Prestação de Contas de Adiantamento");
-        const Linhas linhas = linhasDaEntidade(adiantamentos, ctx, "EMPRESA", "DTPRESTACAO");
-        ctx.qtdReg = static_cast<int64_t>(linhas.size());
         ctx.PKEMP_UG.clear();
         ctx.PKEMP = 0;
         CompromissosDoAlvo compromissos;
         compromissos.carrega(e);
         RecordSet existentes("adiantamentos");
-        e.carrega(existentes, "SELECT PKEMP_UG, NUMSUB FROM DESPESAD WHERE EMPRESA_UG = ?", {Valor(ctx.EMPRESA_UG)});
+        carregaIncorporados(e, existentes, "DESPESAD", {"PKEMP_UG", "NUMSUB"}, false);
         Documentos documentos(e, inc.pacote().tabela("DESPESADDOC"), "DESPESADDOC");
         Documentos temporarios(e, inc.pacote().tabela("DESPESADDOC_TEMP"), "DESPESADDOC_TEMP");
         const int fPkemp = adiantamentos.campo("PKEMP"), fNumsub = adiantamentos.campo("NUMSUB");
-        e.iniciaProgresso(linhas.size());
-        for (size_t r : linhas) {
-            e.avanca();
+        percorre(e, adiantamentos, "Prestação de Contas de Adiantamento", "DTPRESTACAO", [&](size_t r) {
             const Valor pkempUg = adiantamentos.valor(r, fPkemp);
             const int64_t pkemp = compromissos.pkemp(pkempUg);
             if (pkemp == 0) {
                 ++ctx.qtdRej;
-                continue;
+                return;
             }
             // An advance already there is left alone, without counting.
-            if (existentes.localiza({"PKEMP_UG", "NUMSUB"}, {pkempUg, adiantamentos.valor(r, fNumsub)})) continue;
+            if (existentes.localiza({"PKEMP_UG", "NUMSUB"}, {pkempUg, adiantamentos.valor(r, fNumsub)})) return;
             ctx.PKEMP_UG = pkempUg.comoTexto();
             ctx.PKEMP = pkemp;
             // A refused advance is rejected, and its documents wait for it.
             if (!e.copia(adiantamentos, r, adiantamentos.nome(), "DESPESAD", &existentes)) {
                 ++ctx.qtdRej;
-                continue;
+                return;
             }
             // The documents count (each with its own total), the temporary ones do not.
             documentos.grava(pkempUg, true);
             temporarios.grava(pkempUg, false);
-        }
-        e.terminaProgresso();
+        });
     }
     e.gravaAnalise("PRESTAÇÃO DE CONTAS DE ADIANTAMENTO");
     e.commit();
@@ -220,9 +190,7 @@ void LIQUIDACAO(Incorporacao& inc) {
     if (liq.vazio()) {
         e.gravaAnalise("LIQUIDAÇÃO");
     } else {
-        Liquidacoes liquidacoes(e, liq, inc.pacote().tabela("VIEWLIQ_ITEM"));
-        liquidacoes.fase(FaseLiquidacao::Periodo);
-        if (ctx.INCORPORA_RESTOS) liquidacoes.fase(FaseLiquidacao::Restos);
+        Liquidacoes(e, liq, inc.pacote().tabela("VIEWLIQ_ITEM")).executa();
     }
     e.commit();
 }

@@ -38,8 +38,6 @@ namespace {
 const std::vector<std::string> kGatilhosPagamento = {"TU_VIEWLIQ_SALDO_SUBEMPENHAR", "TI_SUBORD_DESCO", "TU_SUBORD_DESCO",
                                                      "TU_DESCSUB"};
 
-enum class FaseParcela : uint8_t { Periodo, Restos };
-
 // Phases 1 and 2: the payable parts (sub-commitments) with their payments.
 class Parcelas {
 public:
@@ -57,31 +55,12 @@ public:
         fDtpag_ = dessub_.campo("DTPAG");
     }
 
-    void fase(FaseParcela f) {
-        const bool periodo = f == FaseParcela::Periodo;
-        ctx_.zeraContadores();
-        e_.status(periodo ? "Parcela do Empenho" : "Parcela do Empenho de Restos à Pagar");
-        const Linhas linhas = periodo ? linhasDaEntidade(dessub_, ctx_, "EMPRESA", "DATAE") : linhasDaEntidade(dessub_, ctx_, "EMPRESA");
-        ctx_.qtdReg = static_cast<int64_t>(linhas.size());
-        ctx_.PKEMP_UG.clear();
-        ctx_.PKEMP = 0;
-        if (periodo)
-            e_.carrega(alvo_, "SELECT PKEMP, NUMSUB, NUMLIQ, PARCELA, PKEMP_UG, VADEM FROM DESSUB WHERE EMPRESA_UG = ?",
-                       {Valor(ctx_.EMPRESA_UG)});
-        else
-            e_.carrega(alvo_,
-                       "SELECT A.PKEMP, A.NUMSUB, A.NUMLIQ, A.PARCELA, A.PKEMP_UG, A.VADEM FROM DESSUB A "
-                       "INNER JOIN DESPES B ON B.PKEMP = A.PKEMP INNER JOIN DESDIS C ON C.FICHA = B.FICHA "
-                       "WHERE C.EMPRESA = ? AND A.EMPRESA_UG = ?",
-                       {Valor(ctx_.EMPRESA), Valor(ctx_.EMPRESA_UG)});
-        e_.iniciaProgresso(linhas.size());
-        for (size_t r : linhas) {
-            linha(r, periodo);
-            e_.avanca();
-        }
-        e_.terminaProgresso();
-        e_.gravaAnalise(periodo ? "PAGAMENTO DE EMPENHO" : "PAGAMENTO DE EMPENHO DE RESTOS À PAGAR");
-        e_.statusFim();
+    void executa() {
+        static const DuasFases kFases{"DESSUB",
+                                      {"PKEMP", "NUMSUB", "NUMLIQ", "PARCELA", "PKEMP_UG", "VADEM"},
+                                      {"Parcela do Empenho", "Parcela do Empenho de Restos à Pagar"},
+                                      {"PAGAMENTO DE EMPENHO", "PAGAMENTO DE EMPENHO DE RESTOS À PAGAR"}};
+        emDuasFases(e_, kFases, alvo_, [this](size_t r, bool periodo) { linha(r, periodo); });
     }
 
 private:
@@ -164,15 +143,12 @@ private:
 };
 
 void parcelas(Etapa& e) {
-    ContextoIncorporacao& ctx = e.ctx();
     const RecordSet& dessub = e.inc().pacote().tabela("DESSUB");
     if (dessub.vazio()) {
         e.gravaAnalise("PAGAMENTO DE EMPENHO");
         return;
     }
-    Parcelas p(e, dessub);
-    p.fase(FaseParcela::Periodo);
-    if (ctx.INCORPORA_RESTOS) p.fase(FaseParcela::Restos);
+    Parcelas(e, dessub).executa();
 }
 
 // Phase 3: the payment orders of the period. A new order takes the number
@@ -185,9 +161,6 @@ void ordens(Etapa& e) {
     const RecordSet& ordpag = e.inc().pacote().tabela("ORDPAG");
     ctx.zeraContadores();
     if (!ordpag.vazio()) {
-        e.status("Ordem de Pagamento");
-        const Linhas linhas = linhasDaEntidade(ordpag, ctx, "EMPRESA", "DATAE");
-        ctx.qtdReg = static_cast<int64_t>(linhas.size());
         ctx.ORDPG = ctx.ORDPGSEQ = ctx.CODIF = ctx.ORDPG_UG = ctx.ORDPGSEQ_UG = 0;
         ctx.ORDPG = e.valor("SELECT MAX(COALESCE(ORDPG, 0)) AS ORDPG FROM ORDPAG").comoInteiro();
         RecordSet alvo("ordens");
@@ -196,37 +169,33 @@ void ordens(Etapa& e) {
         fornecedores.carrega(e);
         const int fOrdpg = ordpag.campo("ORDPG"), fOrdpgseq = ordpag.campo("ORDPGSEQ"), fValor = ordpag.campo("VALOR"),
                   fDtpag = ordpag.campo("DTPAG");
-        e.iniciaProgresso(linhas.size());
-        for (size_t r : linhas) {
-            e.avanca();
+        auto campo = [&](size_t r, const char* nome) { return ordpag.valor(r, ordpag.campo(nome)); };
+        percorre(e, ordpag, "Ordem de Pagamento", "DATAE", [&](size_t r) {
             const Valor valor = ordpag.valor(r, fValor), dtpag = ordpag.valor(r, fDtpag);
             if (localizaOrdem(alvo, ctx, ordpag, r)) {
-                // Complete with its value, or left as it is until the source pays it.
+                // Completed with its value once the source has paid it; otherwise left as it is.
                 if (sinal(alvo.valor("VALOR")) != 0 || dtpag.nulo()) {
                     ++ctx.qtdRej;
-                    continue;
+                    return;
                 }
                 if (contaLinha(ctx,
                                e.executaLinha("UPDATE ORDPAG SET VALOR = ?, DESCO = ?, ANULA = ?, COMP = ?, DTPAG = ? WHERE ORDPG = ?",
-                                              {valor, ordpag.valor(r, ordpag.campo("DESCO")), ordpag.valor(r, ordpag.campo("ANULA")),
-                                               ordpag.valor(r, ordpag.campo("COMP")), dtpag, alvo.valor("ORDPG")}),
+                                              {valor, campo(r, "DESCO"), campo(r, "ANULA"), campo(r, "COMP"), dtpag, alvo.valor("ORDPG")}),
                                valor))
                     alvo.defineValor("VALOR", valor);
-                continue;
+                return;
             }
-            if (!ctx.INCORPORA_RESTOS) continue;
+            if (!ctx.INCORPORA_RESTOS) return;
             ++ctx.ORDPG;
             ctx.ORDPGSEQ = 0;
             ctx.ORDPG_UG = ordpag.valor(r, fOrdpg).comoInteiro();
             ctx.ORDPGSEQ_UG = ordpag.valor(r, fOrdpgseq).comoInteiro();
             ctx.COMP = "N";
             ctx.VAPAG = noPeriodo(dtpag, ctx.DATAINICIAL, ctx.DATAFINAL) ? dinheiro(valor) : Decimal{0, 0};
-            ctx.CODIF = fornecedores.codif(ordpag.valor(r, ordpag.campo("CODIF")));
+            ctx.CODIF = fornecedores.codif(campo(r, "CODIF"));
             // A refused order leaves its number to the next one.
             if (!contaLinha(ctx, e.copia(ordpag, r, ordpag.nome(), "ORDPAG", &alvo), valor)) --ctx.ORDPG;
-        }
-        e.terminaProgresso();
-        e.statusFim();
+        });
     }
     e.gravaAnalise("ORDEM DE PAGAMENTO");
 }
@@ -241,9 +210,6 @@ void cheques(Etapa& e) {
     const RecordSet& cheqord = e.inc().pacote().tabela("CHEQORD");
     ctx.zeraContadores();
     if (!cheqord.vazio()) {
-        e.status("Cheque da Ordem de Pagamento");
-        const Linhas linhas = linhasDaEntidade(cheqord, ctx, "EMPRESA", "DTLAN");
-        ctx.qtdReg = static_cast<int64_t>(linhas.size());
         ctx.CHEQORD = ctx.ORDPG = ctx.ORDPG_UG = ctx.CHEQORD_UG = 0;
         ctx.CHEQORD = e.valor("SELECT MAX(COALESCE(CHEQORD, 0)) AS VALOR FROM CHEQORD").comoInteiro();
         const Valor empresa(ctx.EMPRESA);
@@ -263,9 +229,7 @@ void cheques(Etapa& e) {
                   {empresa, Valor(ctx.EMPRESA_UG)});
         const int fOrdpg = cheqord.campo("ORDPG"), fCheqord = cheqord.campo("CHEQORD"), fValor = cheqord.campo("VALOR");
         auto campo = [&](size_t r, const char* nome) { return cheqord.valor(r, cheqord.campo(nome)); };
-        e.iniciaProgresso(linhas.size());
-        for (size_t r : linhas) {
-            e.avanca();
+        percorre(e, cheqord, "Cheque da Ordem de Pagamento", "DTLAN", [&](size_t r) {
             const Valor ordpgUg = cheqord.valor(r, fOrdpg), cheqordUg = cheqord.valor(r, fCheqord), valor = cheqord.valor(r, fValor);
             if (alvo.localiza({"ORDPG_UG", "CHEQORD_UG"}, {ordpgUg, cheqordUg})) {
                 contaLinha(ctx,
@@ -275,23 +239,21 @@ void cheques(Etapa& e) {
                                            campo(r, "TIPODOCFINAN"), campo(r, "DESFOR_BANCO"), campo(r, "DESFOR_AGENCIA"),
                                            campo(r, "DESFOR_CONTA"), alvo.valor("ORDPG"), alvo.valor("CHEQORD")}),
                            valor);
-                continue;
+                return;
             }
-            if (!ctx.INCORPORA_RESTOS) continue;
+            if (!ctx.INCORPORA_RESTOS) return;
             if (!ordensDaOrigem.localiza({"ORDPG_UG"}, {ordpgUg})) {
                 ++ctx.qtdRej;
                 e.recusa("Cheque " + cheqordUg.comoTexto() + " da ordem de pagamento " + ordpgUg.comoTexto() +
                          ": a ordem de pagamento da entidade incorporada não está na base da Prefeitura.");
-                continue;
+                return;
             }
             ++ctx.CHEQORD;
             ctx.ORDPG = ordensDaOrigem.valor("ORDPG").comoInteiro();
             ctx.ORDPG_UG = ordpgUg.comoInteiro();
             ctx.CHEQORD_UG = cheqordUg.comoInteiro();
             if (!contaLinha(ctx, e.copia(cheqord, r, cheqord.nome(), "CHEQORD", &alvo), valor)) --ctx.CHEQORD;
-        }
-        e.terminaProgresso();
-        e.statusFim();
+        });
     }
     e.gravaAnalise("CHEQUES");
 }
