@@ -75,7 +75,9 @@ PorCompromisso porCompromisso(const RecordSet& rs, const ContextoIncorporacao& c
     return r;
 }
 
-LinhaComposta::LinhaComposta(Etapa& e) : sp_(e.tra(), "LINHA_COMPOSTA") {}
+LinhaComposta::LinhaComposta(Etapa& e, bool varias) {
+    if (varias) sp_.emplace(e.tra(), "LINHA_COMPOSTA");
+}
 
 void carregaOrdens(Etapa& e, RecordSet& ordens) {
     const ContextoIncorporacao& ctx = e.ctx();

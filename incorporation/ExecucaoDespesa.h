@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,14 +76,18 @@ PorCompromisso porCompromisso(const RecordSet& rs, const ContextoIncorporacao& c
 
 // One file row written by several statements: when the database refuses a
 // later statement, what the earlier ones wrote for the row goes too (the
-// row's savepoint is rolled back unless conclui() is called).
+// row's savepoint is rolled back unless conclui() is called). A row of one
+// statement (`varias` false) needs no savepoint: the statement is undone
+// alone.
 class LinhaComposta {
 public:
-    explicit LinhaComposta(Etapa& e);
-    void conclui() { sp_.libera(); }
+    explicit LinhaComposta(Etapa& e, bool varias = true);
+    void conclui() {
+        if (sp_) sp_->libera();
+    }
 
 private:
-    bd::Savepoint sp_;
+    std::optional<bd::Savepoint> sp_;
 };
 
 // The phases of the payments step that follow the orders and documents:

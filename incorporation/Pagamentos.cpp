@@ -92,7 +92,7 @@ private:
         const bool vazia = sinal(vademAlvo) == 0;
         const bool recebeValor = vazia && sinal(vadem) != 0, recebePagamento = vazia && !dtpag.nulo();
         if (recebeValor || recebePagamento) {
-            LinhaComposta l(e_);
+            LinhaComposta l(e_, recebeValor && recebePagamento);
             if (recebeValor && !(sinal(vadem) > 0 ? e_.executaLinha("UPDATE DESSUB SET VADEM = ? WHERE PKEMP = ? AND NUMLIQ = ? AND NUMSUB = ?",
                                                                       {vadem, chave, numliq, numsub})
                                                   : e_.executaLinha("UPDATE DESSUB SET VADEM = ?, ANULA = ? WHERE PKEMP = ? AND NUMLIQ = ? AND NUMSUB = ?",
@@ -120,7 +120,7 @@ private:
         ctx_.PKEMP = pkemp;
         const Valor vapag = dessub_.valor(r, fVapag_), dtpag = dessub_.valor(r, fDtpag_);
         const bool pago = sinal(vapag) != 0 && !dtpag.nulo();
-        LinhaComposta l(e_);
+        LinhaComposta l(e_, pago);
         if (!e_.copia(dessub_, r, dessub_.nome(), "DESSUB") ||
             (pago && !e_.executaLinha("UPDATE DESSUB SET VAPAG = ?, DTPAG = ? WHERE PKEMP = ? AND NUMLIQ = ? AND NUMSUB = ?",
                                       {vapag, dtpag, Valor(pkemp), dessub_.valor(r, fNumliq_), dessub_.valor(r, fNumsub_)}))) {
