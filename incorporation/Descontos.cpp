@@ -64,19 +64,8 @@ void descontosDaOrdem(Etapa& e) {
             ctx._VINCODIGO = fichas.valor("VINCODIGO").comoTexto();
             ctx._FONGRUPO = fichas.valor("FONGRUPO").comoTexto();
             // The file's discounts do not carry the revenue code and link codes:
-            // the new row takes those of its revenue allocation.
-            LinhaComposta l(e);
-            const bool gravado =
-                e.copia(descsub, r, descsub.nome(), "DESCSUB") &&
-                e.executaLinha("UPDATE DESCSUB SET CODRE = ?, VINGRUPO = ?, VINCODIGO = ?, FONGRUPO = ? WHERE PKEMP = ? AND NUMSUB = ? "
-                               "AND FICHA = ?",
-                               {fichas.valor("CODRE"), fichas.valor("VINGRUPO"), fichas.valor("VINCODIGO"), fichas.valor("FONGRUPO"),
-                                Valor(pkemp), numsub, fichas.valor("FICHA")});
-            if (gravado) {
-                l.conclui();
-                acrescentaLinha(alvo, {{"PKEMP", Valor(pkemp)}, {"NUMSUB", numsub}, {"FICHA_UG", fichaUg}});
-            }
-            contaLinha(ctx, gravado, descsub.valor(r, fValor));
+            // the row copy writes those of the revenue allocation.
+            contaLinha(ctx, e.copia(descsub, r, descsub.nome(), "DESCSUB", &alvo), descsub.valor(r, fValor));
         });
     }
     e.gravaAnalise("DESCONTO DA ORDEM DE PAGAMENTO");

@@ -1,5 +1,7 @@
 // Advances with their documents and liquidations with their items, attached
 // to the commitments incorporated into the target entity.
+#include "common/Falhas.h"
+#include "data/ErroBanco.h"
 #include "incorporation/Passos.h"
 #include "support/BaseExecucao.h"
 
@@ -154,13 +156,11 @@ TEST_F(Liquidacoes, LinhaRecusadaContaComoRejeitada) {
 }
 
 TEST_F(Liquidacoes, FalhaNoMeioNaoDeixaNadaEReligaOGatilho) {
-    sql("INSERT INTO VIEWLIQ (PKEMP, NUMSUB, VADEM) VALUES (501, 2, 1)");
     liquidacao({.pkemp = 1, .numsub = 1, .vapag = 10});
-    liquidacao({.pkemp = 1, .numsub = 2, .vapag = 20}); // refused: the person's side fails on its message
-    InteracaoQueFalha io;
-    Incorporacao outra(*dm, io);
-    outra.ctx = inc->ctx;
-    EXPECT_THROW(LIQUIDACAO(outra), std::runtime_error);
-    EXPECT_EQ(linhasDe("VIEWLIQ"), 1);
+    item(1, 1, 1);
+    falhas::falhaNoTexto("FROM VIEWLIQ A INNER JOIN"); // the second phase cannot read the liquidations
+    EXPECT_THROW(LIQUIDACAO(*inc), bd::ErroBanco);
+    EXPECT_EQ(linhasDe("VIEWLIQ") + linhasDe("VIEWLIQ_ITEM"), 0);
+    EXPECT_TRUE(inc->resumo.vazio());
     gatilhosAtivos({"TU_DESPES_SALDO_SUBEMPENHAR"});
 }

@@ -1,6 +1,8 @@
 // The payments step: sub-commitment payments, payment orders and documents
 // renumbered, discounts, links and the confirmation of orders, the number
 // generators, and the triggers it switches.
+#include "common/Falhas.h"
+#include "data/ErroBanco.h"
 #include "incorporation/Passos.h"
 #include "support/BaseExecucao.h"
 
@@ -273,13 +275,25 @@ TEST_F(Pagamento, VinculosEConfirmacaoDasOrdens) {
 TEST_F(Pagamento, FalhaNoMeioNaoDeixaNadaEReligaOsGatilhos) {
     ordemNaBase(40, 10, "2024-02-01", 100);
     parcela({.pkemp = 1, .numsub = 1, .vapag = 10, .dtpag = dia(2024, 2, 1)});
+    desconto(1, 1, 4, 2);
     vinculo(1, 1, 10);
-    vinculo(1, 5, 10); // its sub-commitment is not there: refused, and the person's side fails on it
-    InteracaoQueFalha io;
-    Incorporacao outra(*dm, io);
-    outra.ctx = inc->ctx;
-    EXPECT_THROW(PAGAMENTO(outra), std::runtime_error);
-    EXPECT_EQ(linhasDe("DESSUB") + linhasDe("SUBORD"), 0);
+    // The links cannot read the orders of the period, with all four triggers off.
+    falhas::falhaNoTexto("FROM ORDPAG WHERE EMPRESA = ? AND EMPRESA_UG = ? AND CAST(DATAE");
+    EXPECT_THROW(PAGAMENTO(*inc), bd::ErroBanco);
+    EXPECT_EQ(linhasDe("DESSUB") + linhasDe("DESCSUB") + linhasDe("SUBORD"), 0);
+    EXPECT_TRUE(inc->resumo.vazio());
     gatilhosAtivos(kGatilhos);
     EXPECT_EQ(bd::valorGerador(dm->Conexao, "GEN_ORDPAG"), 0);
+}
+
+TEST_F(Pagamento, PagamentoRecusadoDesfazAParcelaInteira) {
+    inc->ctx.INCORPORA_RESTOS = false;
+    parcela({.pkemp = 1, .numsub = 1, .vapag = 10, .dtpag = dia(2024, 2, 1)});
+    parcela({.pkemp = 1, .numsub = 2});
+    falhas::falhaNoTexto("UPDATE DESSUB SET VAPAG");
+    PAGAMENTO(*inc);
+    EXPECT_EQ(contagem("PAGAMENTO DE EMPENHO"), (Contagem{2, 1, 1, "0,00"}));
+    EXPECT_EQ(linhasDe("DESSUB"), 1);
+    EXPECT_EQ(linhasDe("DESSUB", "PKEMP = 501 AND NUMSUB = 2"), 1);
+    EXPECT_EQ(ui.mensagens.size(), 1u);
 }

@@ -6,6 +6,7 @@
 //   503 (source 3) on the carried-over allocation 11 (account 321101, source 5);
 // and 601 (source 9) with the same provenance but on an allocation of another
 // target entity (2), which is not target entity 1's commitment.
+#include "common/Falhas.h"
 #include "data/Gatilhos.h"
 #include "BaseIncorporacao.h"
 
@@ -41,6 +42,8 @@ protected:
             "VALUES (?, ?, '2024-02-01', 0, ?, 0, 7, ?)",
             {pkemp, numsub, vapag, pkempUg});
     }
+
+    void TearDown() override { falhas::desarma(); }
 
     int64_t linhasDe(const std::string& tabela, const std::string& condicao = "") {
         return n("SELECT COUNT(*) FROM " + tabela + (condicao.empty() ? "" : " WHERE " + condicao));
