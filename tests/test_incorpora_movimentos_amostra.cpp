@@ -4,18 +4,13 @@
 // the consolidated database with its provenance, the totals are the file's,
 // and a second run adds no row to any table.
 #include "data/Conexao.h"
-#include "data/Consulta.h"
 #include "exchange/Pacote.h"
 #include "incorporation/Etapa.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/Valores.h"
-#include "support/AmostraIncorporacao.h"
+#include "support/MovimentosAmostra.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <functional>
-#include <map>
 #include <set>
 
 using namespace kimb;
@@ -24,85 +19,20 @@ using namespace kimb::teste;
 
 namespace {
 
-// Relations for the five source allocations the sample leaves without a twin.
-std::string relacoes() {
-    const std::string r = pastaTemporaria() + "/movimentos_relacoes.csv";
-    std::ofstream(r) << "classe;ficha_origem;ficha_destino\ndespesa;3;24\ndespesa;6;27\ndespesa;9;30\ndespesa;12;33\n"
-                        "despesa;15;9100\n";
-    return r;
-}
-
-// While steps of the run are still being built, the tool runs the ones that
-// exist when told so.
-bool faltamEtapas() {
-    for (const auto& p : passosIncorporacao())
-        if (!p.rotina) return true;
-    return false;
-}
-
-Saida incorpora(const std::string& banco) {
-    const std::string etapas = faltamEtapas() ? "QUORVEL_ETAPAS='*' " : "";
-    return roda("tools/quorvel-cli",
-                "--base " + banco + " incorporar --arquivo " + amostraIncorporacao().xml +
-                    " --entidade 1 --de 01/01/2024 --ate 31/03/2024 --relacao " + relacoes(),
-                "QUORVEL_PASTA_PROGRAMA=" + pastaTemporaria() + "/movimentos_programa/ " + etapas);
-}
-
 const int kOrigem = exemplo::kCamara;
-
-bool doPeriodo(const Valor& v) { return noPeriodo(v, Data::deAMD(2024, 1, 1), Data::deAMD(2024, 3, 31)); }
-
-// Source keys and their values: the file's rows the run must take, or the
-// database's rows incorporated from the source entity.
-using Movimentos = std::map<int64_t, std::string>; // source key -> value to four decimals
-
-Movimentos doArquivo(const RecordSet& rs, const char* chave, const char* campoValor, const std::function<bool(size_t)>& toma) {
-    Movimentos m;
-    for (size_t i = 0; i < rs.linhasArmazenadas(); ++i)
-        if (toma(i)) m[rs.valor(i, rs.campo(chave)).comoInteiro()] = reescala(dinheiro(rs.valor(i, rs.campo(campoValor))), 4).texto();
-    return m;
-}
-
-Movimentos daBase(bd::Conexao& c, const std::string& sql) {
-    RecordSet rs;
-    bd::abreConsulta(c, rs, sql, {Valor(kOrigem)});
-    Movimentos m;
-    for (size_t i = 0; i < rs.linhasArmazenadas(); ++i) m[rs.valor(i, 0).comoInteiro()] = reescala(dinheiro(rs.valor(i, 1)), 4).texto();
-    return m;
-}
-
-// Rows of every table of the database.
-std::map<std::string, int64_t> linhasPorTabela(bd::Conexao& c) {
-    RecordSet tabelas;
-    bd::abreConsulta(c, tabelas, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                                 "AND RDB$VIEW_BLR IS NULL");
-    std::map<std::string, int64_t> r;
-    for (size_t i = 0; i < tabelas.linhasArmazenadas(); ++i) {
-        const std::string t = tabelas.valor(i, 0).comoTexto();
-        r[t] = c.valor("SELECT COUNT(*) FROM " + bd::identificador(t)).comoInteiro();
-    }
-    return r;
-}
-
-std::string total(const Movimentos& m) {
-    Decimal t{0, 4};
-    for (const auto& [k, v] : m) acumula(t, Valor(v));
-    return t.texto();
-}
 
 } // namespace
 
 TEST(IncorporaMovimentos, DoPeriodoComProcedenciaTotaisDoArquivoESegundaVezNada) {
-    if (roda("tools/quorvel-cli", "").texto.find(" incorporar ") == std::string::npos)
-        GTEST_SKIP() << "quorvel-cli incorporar ainda não existe";
+    if (!cliIncorpora()) GTEST_SKIP() << "quorvel-cli incorporar ainda não existe";
     const std::string banco = copiaPrefeitura("incorpora_movimentos");
-    const Saida s = incorpora(banco);
+    const Saida s = incorporaAmostra(banco);
     ASSERT_EQ(s.rc, 0) << s.texto;
-    // No row refused: every summary row says so.
-    size_t linhasDeResumo = 0;
-    for (size_t i = s.texto.find(" Rejeitados:"); i != std::string::npos; i = s.texto.find(" Rejeitados:", i + 1), ++linhasDeResumo)
-        EXPECT_EQ(s.texto.substr(i, s.texto.find('\n', i) - i), " Rejeitados:     0");
-    EXPECT_EQ(linhasDeResumo, 6u) << s.texto;
+    // No row refused: every summary row of these steps says so.
+    const auto resumo = linhasDoTexto(s.texto);
+    for (const char* titulo : {"RESERVA ORÇAMENTÁRIA", "EMPENHO ORÇAMENTÁRIO", "EMPENHO DE RESTOS À PAGAR", "EMPENHO EXTRA",
+                               "EMPENHO EXTRA A PAGAR", "RECEITA ORÇAMENTÁRIA E EXTRA"})
+        EXPECT_EQ(contagemNoResumo(resumo, titulo).rej, 0) << titulo << "\n" << s.texto;
 
     troca::Pacote p;
     troca::carregaPacote(p, amostraIncorporacao().xml);
@@ -119,7 +49,7 @@ TEST(IncorporaMovimentos, DoPeriodoComProcedenciaTotaisDoArquivoESegundaVezNada)
     std::set<int64_t> decretosDoPeriodo;
     const RecordSet& decretos = p.tabela("CADDECRETO");
     for (size_t i = 0; i < decretos.linhasArmazenadas(); ++i)
-        if (doPeriodo(decretos.valor(i, decretos.campo("DTLAN")))) decretosDoPeriodo.insert(decretos.valor(i, decretos.campo("DECRETO")).comoInteiro());
+        if (doPrimeiroTrimestre(decretos.valor(i, decretos.campo("DTLAN")))) decretosDoPeriodo.insert(decretos.valor(i, decretos.campo("DECRETO")).comoInteiro());
 
     const RecordSet& empenhos = p.tabela("DESPES");
     const RecordSet& reservas = p.tabela("RESERVA");
@@ -132,33 +62,33 @@ TEST(IncorporaMovimentos, DoPeriodoComProcedenciaTotaisDoArquivoESegundaVezNada)
         Movimentos arquivo, base;
     };
     auto base = [&] {
-        return std::vector<Movimentos>{daBase(c, "SELECT PKEMP_UG, VADEM FROM DESPES WHERE EMPRESA_UG = ?"),
-                                       daBase(c, "SELECT RESERVA_UG, VALOR FROM RESERVA WHERE EMPRESA_UG = ?"),
-                                       daBase(c, "SELECT NLANC_UG, VAREC FROM RECEIT WHERE EMPRESA_UG = ? AND TRANSFENTIDADE IS NULL"),
-                                       daBase(c, "SELECT NLANC_UG, VALOR FROM DESALD WHERE EMPRESA_UG = ?")};
+        return std::vector<Movimentos>{daBase(c, "SELECT PKEMP_UG, VADEM FROM DESPES WHERE EMPRESA_UG = ?", kOrigem),
+                                       daBase(c, "SELECT RESERVA_UG, VALOR FROM RESERVA WHERE EMPRESA_UG = ?", kOrigem),
+                                       daBase(c, "SELECT NLANC_UG, VAREC FROM RECEIT WHERE EMPRESA_UG = ? AND TRANSFENTIDADE IS NULL", kOrigem),
+                                       daBase(c, "SELECT NLANC_UG, VALOR FROM DESALD WHERE EMPRESA_UG = ?", kOrigem)};
     };
     const std::vector<Movimentos> naBase = base();
     const Caso casos[] = {
         // Budget commitments of the period and every carried-over one (the
         // target entity holds none yet); the sample has no extra ones.
         {"DESPES",
-         doArquivo(empenhos, "PKEMP", "VADEM",
+         doArquivo(empenhos, {"PKEMP"}, "VADEM",
                    [&](size_t i) {
                        const bool restos = da(empenhos, i, "BALCO").comoTexto().rfind("3211", 0) == 0;
                        return daOrigem(empenhos, i) &&
-                              (restos || (doPeriodo(da(empenhos, i, "DATAE")) && da(empenhos, i, "FICHA").comoInteiro() < 7000));
+                              (restos || (doPrimeiroTrimestre(da(empenhos, i, "DATAE")) && da(empenhos, i, "FICHA").comoInteiro() < 7000));
                    }),
          naBase[0]},
-        {"RESERVA", doArquivo(reservas, "RESERVA", "VALOR", [&](size_t i) { return daOrigem(reservas, i) && doPeriodo(da(reservas, i, "DATA")); }),
+        {"RESERVA", doArquivo(reservas, {"RESERVA"}, "VALOR", [&](size_t i) { return daOrigem(reservas, i) && doPrimeiroTrimestre(da(reservas, i, "DATA")); }),
          naBase[1]},
         {"RECEIT",
-         doArquivo(receitas, "NLANC", "VAREC",
-                   [&](size_t i) { return daOrigem(receitas, i) && doPeriodo(da(receitas, i, "DTLAN")) && da(receitas, i, "TRANSFENTIDADE").nulo(); }),
+         doArquivo(receitas, {"NLANC"}, "VAREC",
+                   [&](size_t i) { return daOrigem(receitas, i) && doPrimeiroTrimestre(da(receitas, i, "DTLAN")) && da(receitas, i, "TRANSFENTIDADE").nulo(); }),
          naBase[2]},
         {"DESALD",
-         doArquivo(alteracoes, "NLANC", "VALOR",
+         doArquivo(alteracoes, {"NLANC"}, "VALOR",
                    [&](size_t i) {
-                       return fichasDaOrigem.count(da(alteracoes, i, "FICHA").comoInteiro()) && doPeriodo(da(alteracoes, i, "DTLAN")) &&
+                       return fichasDaOrigem.count(da(alteracoes, i, "FICHA").comoInteiro()) && doPrimeiroTrimestre(da(alteracoes, i, "DTLAN")) &&
                               decretosDoPeriodo.count(da(alteracoes, i, "DECRETO").comoInteiro());
                    }),
          naBase[3]},
@@ -179,7 +109,7 @@ TEST(IncorporaMovimentos, DoPeriodoComProcedenciaTotaisDoArquivoESegundaVezNada)
     // Again: no row is added anywhere, no value changed.
     const auto linhas = linhasPorTabela(c);
     c.fecha();
-    const Saida s2 = incorpora(banco);
+    const Saida s2 = incorporaAmostra(banco);
     ASSERT_EQ(s2.rc, 0) << s2.texto;
     c.abre(par);
     EXPECT_EQ(linhasPorTabela(c), linhas);

@@ -1,20 +1,13 @@
-// The advances, liquidations and payments of the sample year's first quarter
-// in the consolidated database: every row the steps take is there with its
-// provenance and the file's value, none is lost, and a second run adds no row.
-#include "common/Texto.h"
+// The Council's advances, liquidations and payments of the sample year's
+// first quarter incorporated through quorvel-cli incorporar: every row the
+// steps take is in the consolidated database with its provenance and the
+// file's value, the totals are the file's, and a second run adds no row.
 #include "data/Conexao.h"
-#include "data/Consulta.h"
-#include "dm/BaseDados.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/Incorpora.h"
-#include "incorporation/Passos.h"
-#include "support/AmostraIncorporacao.h"
-#include "support/InteracaoTeste.h"
+#include "support/MovimentosAmostra.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 
 using namespace kimb;
@@ -23,162 +16,161 @@ using namespace kimb::teste;
 
 namespace {
 
-const char* const kTabelas[] = {"DESPES",  "DESPESAD", "DESPESADDOC", "DESPESADDOC_TEMP", "VIEWLIQ", "VIEWLIQ_ITEM",
-                                "DESSUB",  "ORDPAG",   "CHEQORD",     "DESCSUB",          "SUBORD"};
+const int kOrigem = exemplo::kCamara;
 
-using Chave = std::vector<int64_t>;
+using Chaves = std::set<std::vector<int64_t>>;
 
-struct PagamentoAmostra : ::testing::Test {
-    InteracaoTeste ui;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<Incorporacao> inc;
-
-    void SetUp() override {
-        dm = std::make_unique<TDM>(ui, false);
-        dm->conectaEm(copiaPrefeitura("pagamento_amostra"));
-        inc = std::make_unique<Incorporacao>(*dm, ui);
-        inc->preparaJanela();
-        ASSERT_TRUE(inc->CARREGA_ENTIDADE(amostraIncorporacao().xml, false));
-        ASSERT_EQ(inc->carregaArquivo(utf8ParaWin1252("CÂMARA MUNICIPAL DE RIBEIRÃO CLARO DO SUL")),
-                  Incorporacao::ResultadoCarga::Pronta);
-        inc->ctx.DATAINICIAL = Data::deAMD(2024, 1, 1);
-        inc->ctx.DATAFINAL = Data::deAMD(2024, 3, 31);
-        inc->ctx.INCORPORA_RESTOS = true; // the target has no carried-over commitments yet
-    }
-
-    // The movement steps up to the payments, in run order.
-    void incorpora() {
-        bool movimento = false;
-        for (const PassoIncorporacao& p : passosIncorporacao()) {
-            movimento = movimento || std::string(p.nome) == "DESDIS";
-            if (!movimento) continue;
-            ASSERT_NE(p.rotina, nullptr) << p.nome;
-            p.rotina(*inc);
-            if (std::string(p.nome) == "PAGAMENTO") break;
-        }
-    }
-    std::map<std::string, int64_t> linhas() {
-        std::map<std::string, int64_t> r;
-        for (const char* t : kTabelas) r[t] = dm->Conexao.valor(std::string("SELECT COUNT(*) FROM ") + t).comoInteiro();
-        return r;
-    }
-    const RecordSet& arquivo(const char* t) { return inc->pacote().tabela(t); }
-    // Keys (source values of `campos`) of the file rows of the source entity that `quer` accepts.
-    std::set<Chave> doArquivo(const char* t, const std::vector<const char*>& campos, const std::function<bool(size_t)>& quer = {}) {
-        const RecordSet& a = arquivo(t);
-        std::set<Chave> r;
-        for (size_t i : linhasDaEntidade(a, inc->ctx, "EMPRESA"))
-            if (!quer || quer(i)) {
-                Chave k;
-                for (const char* c : campos) k.push_back(a.valor(i, a.campo(c)).comoInteiro());
-                r.insert(k);
-            }
-        return r;
-    }
-    // Keys and values of the consolidated rows a statement gives (keys first, the value last).
-    std::map<Chave, Valor> daBase(const std::string& sql) {
-        RecordSet rs;
-        bd::abreConsulta(dm->Conexao, rs, sql, {Valor(inc->ctx.EMPRESA_UG)});
-        std::map<Chave, Valor> r;
-        const int n = static_cast<int>(rs.quantidadeCampos());
-        for (size_t i = 0; i < rs.linhasArmazenadas(); ++i) {
-            Chave k;
-            for (int c = 0; c + 1 < n; ++c) k.push_back(rs.valor(i, c).comoInteiro());
-            r[k] = rs.valor(i, n - 1);
-        }
-        return r;
-    }
-    // The file's value of the row with source key `k`.
-    Valor valorNoArquivo(const char* t, const std::vector<const char*>& campos, const Chave& k, const char* campoValor) {
-        const RecordSet& a = arquivo(t);
-        for (size_t i : linhasDaEntidade(a, inc->ctx, "EMPRESA")) {
-            bool igual = true;
-            for (size_t c = 0; c < campos.size() && igual; ++c) igual = a.valor(i, a.campo(campos[c])).comoInteiro() == k[c];
-            if (igual) return a.valor(i, a.campo(campoValor));
-        }
-        return Valor("ausente");
-    }
-    bool noPeriodoArq(const char* t, size_t i, const char* campo) {
-        return noPeriodo(arquivo(t).valor(i, arquivo(t).campo(campo)), inc->ctx.DATAINICIAL, inc->ctx.DATAFINAL);
-    }
-};
+Chaves chavesDe(const Movimentos& m) {
+    Chaves r;
+    for (const auto& [k, v] : m) r.insert(k);
+    return r;
+}
 
 } // namespace
 
-TEST_F(PagamentoAmostra, TudoComProcedenciaEValorDoArquivoESegundaVezNenhumaLinha) {
-    incorpora();
-    // The source commitments incorporated into the target entity.
-    std::set<Chave> empenhos;
-    for (const auto& [k, v] : daBase("SELECT PKEMP_UG, FICHA_UG, PKEMP FROM DESPES WHERE EMPRESA_UG = ?")) empenhos.insert({k[0]});
-    ASSERT_FALSE(empenhos.empty());
-    std::set<Chave> ordens;
-    for (const auto& [k, v] : daBase("SELECT ORDPG_UG, ORDPG FROM ORDPAG WHERE EMPRESA_UG = ?")) ordens.insert(k);
+TEST(IncorporaPagamentos, ComProcedenciaValoresETotaisDoArquivoESegundaVezNada) {
+    if (!cliIncorpora()) GTEST_SKIP() << "quorvel-cli incorporar ainda não existe";
+    const std::string banco = copiaPrefeitura("incorpora_pagamentos");
+    const Saida s = incorporaAmostra(banco);
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    // No row refused in the period's phases (the second phases meet the
+    // period's rows again and count those already complete as rejected).
+    const auto resumo = linhasDoTexto(s.texto);
+    for (const char* titulo : {"PRESTAÇÃO DE CONTAS DE ADIANTAMENTO", "LIQUIDAÇÃO ORÇAMENTÁRIA/EXTRA ORÇAMENTÁRIA", "PAGAMENTO DE EMPENHO",
+                               "ORDEM DE PAGAMENTO", "CHEQUES", "DESCONTO DA ORDEM DE PAGAMENTO"})
+        EXPECT_EQ(contagemNoResumo(resumo, titulo).rej, 0) << titulo << "\n" << s.texto;
+    EXPECT_NE(contagemNoResumo(resumo, "LIQUIDAÇÃO RESTOS À PAGAR").reg, -1);
+    EXPECT_NE(contagemNoResumo(resumo, "PAGAMENTO DE EMPENHO DE RESTOS À PAGAR").reg, -1);
+
+    troca::Pacote p;
+    troca::carregaPacote(p, amostraIncorporacao().xml);
+    bd::ParametrosConexao par;
+    par.banco = banco;
+    bd::Conexao c(par);
+    const Valor origem(kOrigem);
+    auto da = [&](const char* t, size_t i, const char* campo) { return p.tabela(t).valor(i, p.tabela(t).campo(campo)); };
+    auto daOrigem = [&](const char* t, size_t i) { return da(t, i, "EMPRESA").comoInteiro() == kOrigem; };
+
+    // The source's commitments, orders and advances the run incorporated
+    // (the commitments' own test checks those against the file).
+    const Chaves empenhos = chavesDe(daBase(c, "SELECT PKEMP_UG, PKEMP FROM DESPES WHERE EMPRESA_UG = ?", origem));
+    const Chaves ordens = chavesDe(daBase(c, "SELECT ORDPG_UG, ORDPG FROM ORDPAG WHERE EMPRESA_UG = ?", origem));
+    const Chaves ordensDoPeriodo = chavesDe(daBase(
+        c, "SELECT ORDPG_UG, ORDPG FROM ORDPAG WHERE EMPRESA_UG = ? AND DATAE >= '2024-01-01' AND DATAE < '2024-04-01'", origem));
+    const Chaves adiantamentos = chavesDe(daBase(c, "SELECT PKEMP_UG, NUMSUB FROM DESPESAD WHERE EMPRESA_UG = ?", origem));
+    const Chaves parcelasDoPeriodo = chavesDe(daBase(
+        c, "SELECT PKEMP_UG, NUMSUB, PKEMP FROM DESSUB WHERE EMPRESA_UG = ? AND DATAE >= '2024-01-01' AND DATAE < '2024-04-01'", origem));
     auto doEmpenho = [&](const char* t) {
-        return [&, t](size_t i) { return empenhos.count({arquivo(t).valor(i, arquivo(t).campo("PKEMP")).comoInteiro()}) > 0; };
+        return [&, t](size_t i) { return daOrigem(t, i) && empenhos.count({da(t, i, "PKEMP").comoInteiro()}); };
+    };
+    auto de = [&](const char* t, size_t i, std::vector<const char*> campos) {
+        std::vector<int64_t> k;
+        for (const char* f : campos) k.push_back(da(t, i, f).comoInteiro());
+        return k;
     };
 
     struct Caso {
         const char* tabela;
-        std::vector<const char*> chaveArquivo;
-        const char* valorArquivo;
-        std::string sql; // keys by provenance, then the value, of the source entity's rows
-        std::function<bool(size_t)> esperada;
+        Movimentos arquivo;
+        std::string sql;
     };
-    const std::vector<Caso> casos = {
-        {"DESPESAD", {"PKEMP", "NUMSUB"}, "TOTALPRESTACAO",
-         "SELECT PKEMP_UG, NUMSUB, TOTALPRESTACAO FROM DESPESAD WHERE EMPRESA_UG = ?",
-         [&](size_t i) { return doEmpenho("DESPESAD")(i) && noPeriodoArq("DESPESAD", i, "DTPRESTACAO"); }},
-        {"DESPESADDOC", {"PKEMP", "NUMSUB", "ITEM"}, "TOTAL",
-         "SELECT PKEMP_UG, NUMSUB, ITEM, TOTAL FROM DESPESADDOC WHERE EMPRESA_UG = ?", {}},
-        {"VIEWLIQ", {"PKEMP", "NUMSUB"}, "VADEM", "SELECT PKEMP_UG, NUMSUB, VADEM FROM VIEWLIQ WHERE EMPRESA_UG = ?",
-         doEmpenho("VIEWLIQ")},
-        {"VIEWLIQ_ITEM", {"PKEMP", "NUMLIQ", "ITEM"}, "VLTOTAL",
-         "SELECT PKEMP_UG, NUMLIQ, ITEM, VLTOTAL FROM VIEWLIQ_ITEM WHERE EMPRESA_UG = ?", doEmpenho("VIEWLIQ_ITEM")},
-        {"DESSUB", {"PKEMP", "NUMSUB"}, "VADEM", "SELECT PKEMP_UG, NUMSUB, VADEM FROM DESSUB WHERE EMPRESA_UG = ?",
-         [&](size_t i) {
-             return doEmpenho("DESSUB")(i) &&
-                    (noPeriodoArq("DESSUB", i, "DATAE") || !arquivo("DESSUB").valor(i, arquivo("DESSUB").campo("DTPAG")).nulo());
-         }},
-        {"ORDPAG", {"ORDPG"}, "VALOR", "SELECT ORDPG_UG, VALOR FROM ORDPAG WHERE EMPRESA_UG = ?",
-         [&](size_t i) { return noPeriodoArq("ORDPAG", i, "DATAE"); }},
-        {"CHEQORD", {"ORDPG", "CHEQORD"}, "VALOR",
-         "SELECT C.ORDPG_UG, C.CHEQORD_UG, C.VALOR FROM CHEQORD C JOIN ORDPAG O ON O.ORDPG = C.ORDPG WHERE O.EMPRESA_UG = ?",
-         [&](size_t i) {
-             return noPeriodoArq("CHEQORD", i, "DTLAN") && ordens.count({arquivo("CHEQORD").valor(i, arquivo("CHEQORD").campo("ORDPG")).comoInteiro()});
-         }},
-        {"DESCSUB", {"PKEMP", "NUMSUB", "FICHA"}, "VALOR",
-         "SELECT PKEMP_UG, NUMSUB, FICHA_UG, VALOR FROM DESCSUB WHERE EMPRESA_UG = ?", {}},
-        {"SUBORD", {"PKEMP", "NUMSUB", "ORDPG"}, "NUMSUB",
-         "SELECT PKEMP_UG, NUMSUB, ORDPG_UG, NUMSUB FROM SUBORD WHERE EMPRESA_UG = ?", {}},
+    auto casos = [&] {
+        return std::vector<Caso>{
+            {"DESPESAD",
+             doArquivo(p.tabela("DESPESAD"), {"PKEMP", "NUMSUB"}, "TOTALPRESTACAO",
+                       [&](size_t i) { return doEmpenho("DESPESAD")(i) && doPrimeiroTrimestre(da("DESPESAD", i, "DTPRESTACAO")); }),
+             "SELECT PKEMP_UG, NUMSUB, TOTALPRESTACAO FROM DESPESAD WHERE EMPRESA_UG = ?"},
+            // Every document of a commitment with an advance incorporated.
+            {"DESPESADDOC",
+             doArquivo(p.tabela("DESPESADDOC"), {"PKEMP", "NUMSUB", "ITEM"}, "TOTAL",
+                       [&](size_t i) {
+                           if (!daOrigem("DESPESADDOC", i)) return false;
+                           for (const auto& a : adiantamentos)
+                               if (a[0] == da("DESPESADDOC", i, "PKEMP").comoInteiro()) return true;
+                           return false;
+                       }),
+             "SELECT PKEMP_UG, NUMSUB, ITEM, TOTAL FROM DESPESADDOC WHERE EMPRESA_UG = ?"},
+            // Liquidations of every date (the run takes the carried-over commitments), with their items.
+            {"VIEWLIQ", doArquivo(p.tabela("VIEWLIQ"), {"PKEMP", "NUMSUB"}, "VADEM", doEmpenho("VIEWLIQ")),
+             "SELECT PKEMP_UG, NUMSUB, VADEM FROM VIEWLIQ WHERE EMPRESA_UG = ?"},
+            {"VIEWLIQ_ITEM", doArquivo(p.tabela("VIEWLIQ_ITEM"), {"PKEMP", "NUMLIQ", "ITEM"}, "VLTOTAL", doEmpenho("VIEWLIQ_ITEM")),
+             "SELECT PKEMP_UG, NUMLIQ, ITEM, VLTOTAL FROM VIEWLIQ_ITEM WHERE EMPRESA_UG = ?"},
+            // Sub-commitments of the period, and the carried-over ones paid.
+            {"DESSUB",
+             doArquivo(p.tabela("DESSUB"), {"PKEMP", "NUMSUB"}, "VADEM",
+                       [&](size_t i) {
+                           return doEmpenho("DESSUB")(i) &&
+                                  (doPrimeiroTrimestre(da("DESSUB", i, "DATAE")) || !da("DESSUB", i, "DTPAG").nulo());
+                       }),
+             "SELECT PKEMP_UG, NUMSUB, VADEM FROM DESSUB WHERE EMPRESA_UG = ?"},
+            // Their payments: those with a value and a date.
+            {"DESSUB (pagamento)",
+             doArquivo(p.tabela("DESSUB"), {"PKEMP", "NUMSUB"}, "VAPAG",
+                       [&](size_t i) {
+                           return doEmpenho("DESSUB")(i) && !da("DESSUB", i, "DTPAG").nulo() && sinal(da("DESSUB", i, "VAPAG")) != 0;
+                       }),
+             "SELECT PKEMP_UG, NUMSUB, VAPAG FROM DESSUB WHERE EMPRESA_UG = ? AND DTPAG IS NOT NULL"},
+            // Orders of the period: paid in the period with their value, the others 0 until paid.
+            {"ORDPAG", [&] {
+                 Movimentos m = doArquivo(p.tabela("ORDPAG"), {"ORDPG"}, "VALOR",
+                                          [&](size_t i) { return daOrigem("ORDPAG", i) && doPrimeiroTrimestre(da("ORDPAG", i, "DATAE")); });
+                 for (size_t i = 0; i < p.tabela("ORDPAG").linhasArmazenadas(); ++i)
+                     if (m.count(de("ORDPAG", i, {"ORDPG"})) && !doPrimeiroTrimestre(da("ORDPAG", i, "DTPAG")))
+                         m[de("ORDPAG", i, {"ORDPG"})] = quatroCasas(Valor(0));
+                 return m;
+             }(),
+             "SELECT ORDPG_UG, VALOR FROM ORDPAG WHERE EMPRESA_UG = ?"},
+            {"CHEQORD",
+             doArquivo(p.tabela("CHEQORD"), {"ORDPG", "CHEQORD"}, "VALOR",
+                       [&](size_t i) {
+                           return daOrigem("CHEQORD", i) && doPrimeiroTrimestre(da("CHEQORD", i, "DTLAN")) &&
+                                  ordens.count({da("CHEQORD", i, "ORDPG").comoInteiro()});
+                       }),
+             "SELECT C.ORDPG_UG, C.CHEQORD_UG, C.VALOR FROM CHEQORD C JOIN ORDPAG O ON O.ORDPG = C.ORDPG WHERE O.EMPRESA_UG = ?"},
+            // Discounts of the sub-commitments of the period.
+            {"DESCSUB",
+             doArquivo(p.tabela("DESCSUB"), {"PKEMP", "NUMSUB", "FICHA"}, "VALOR",
+                       [&](size_t i) {
+                           if (!daOrigem("DESCSUB", i)) return false;
+                           for (const auto& k : parcelasDoPeriodo)
+                               if (k[0] == da("DESCSUB", i, "PKEMP").comoInteiro() && k[1] == da("DESCSUB", i, "NUMSUB").comoInteiro())
+                                   return true;
+                           return false;
+                       }),
+             "SELECT PKEMP_UG, NUMSUB, FICHA_UG, VALOR FROM DESCSUB WHERE EMPRESA_UG = ?"},
+            // Links to the orders of the period.
+            {"SUBORD",
+             doArquivo(p.tabela("SUBORD"), {"PKEMP", "NUMSUB", "ORDPG"}, "NUMSUB",
+                       [&](size_t i) { return doEmpenho("SUBORD")(i) && ordensDoPeriodo.count({da("SUBORD", i, "ORDPG").comoInteiro()}); }),
+             "SELECT PKEMP_UG, NUMSUB, ORDPG_UG, NUMSUB FROM SUBORD WHERE EMPRESA_UG = ?"},
+        };
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.tabela);
-        const std::map<Chave, Valor> base = daBase(c.sql);
-        EXPECT_FALSE(base.empty());
-        // Each row there is a row of the file, with the file's value.
-        Decimal somaBase, somaArquivo;
-        for (const auto& [k, v] : base) {
-            const Valor a = valorNoArquivo(c.tabela, c.chaveArquivo, k, c.valorArquivo);
-            if (std::string(c.tabela) == "ORDPAG" && v == Valor(0.0)) continue; // not paid in the period: written without value
-            EXPECT_EQ(v, a) << k[0] << "/" << (k.size() > 1 ? k[1] : 0);
-            somaBase = somaBase + v.comoDecimal();
-            somaArquivo = somaArquivo + a.comoDecimal();
-        }
-        EXPECT_EQ(somaBase, somaArquivo);
-        // No row the step takes is missing.
-        if (c.esperada) {
-            for (const Chave& k : doArquivo(c.tabela, c.chaveArquivo, c.esperada)) EXPECT_TRUE(base.count(k)) << k[0];
-        }
+    for (const Caso& k : casos()) {
+        SCOPED_TRACE(k.tabela);
+        const Movimentos base = daBase(c, k.sql, origem);
+        EXPECT_FALSE(k.arquivo.empty());
+        EXPECT_EQ(base, k.arquivo);
+        EXPECT_EQ(total(base), total(k.arquivo));
     }
-    // The orders paid in the period carry their value; a link's order is the renumbered one.
-    EXPECT_EQ(dm->Conexao.valor("SELECT COUNT(*) FROM SUBORD S JOIN ORDPAG O ON O.ORDPG = S.ORDPG "
-                                "WHERE S.EMPRESA_UG = ? AND O.ORDPG_UG IS DISTINCT FROM S.ORDPG_UG",
-                                {Valor(inc->ctx.EMPRESA_UG)})
-                  .comoInteiro(),
-              0);
+    // Every new document points at its renumbered order, every link too.
+    for (const char* t : {"CHEQORD", "SUBORD"})
+        EXPECT_EQ(c.valor(std::string("SELECT COUNT(*) FROM ") + t + " X JOIN ORDPAG O ON O.ORDPG = X.ORDPG "
+                                                                      "WHERE O.EMPRESA_UG = ? AND O.ORDPG_UG IS DISTINCT FROM X.ORDPG_UG",
+                          {origem})
+                      .comoInteiro(),
+                  0)
+            << t;
+    // Confirmed: the orders of the period the source has confirmed.
+    EXPECT_EQ(chavesDe(daBase(c, "SELECT ORDPG_UG, ORDPG FROM ORDPAG WHERE EMPRESA_UG = ? AND COMP = 'S'", origem)),
+              chavesDe(doArquivo(p.tabela("ORDPAG"), {"ORDPG"}, "VALOR", [&](size_t i) {
+                  return daOrigem("ORDPAG", i) && doPrimeiroTrimestre(da("ORDPAG", i, "DATAE")) && da("ORDPAG", i, "COMP").comoTexto() == "S";
+              })));
 
     // Again: no row is added anywhere.
-    const auto antes = linhas();
-    incorpora();
-    EXPECT_EQ(linhas(), antes);
+    const auto linhas = linhasPorTabela(c);
+    c.fecha();
+    const Saida s2 = incorporaAmostra(banco);
+    ASSERT_EQ(s2.rc, 0) << s2.texto;
+    c.abre(par);
+    EXPECT_EQ(linhasPorTabela(c), linhas);
 }

@@ -33,6 +33,21 @@ inline std::ostream& operator<<(std::ostream& o, const Contagem& c) {
     return o << c.reg << "/" << c.inc << "/" << c.rej << " " << c.total;
 }
 
+// The lines of summary row `titulo` among the lines of a summary.
+inline std::vector<std::string> linhaDoResumo(const std::vector<std::string>& l, const std::string& titulo) {
+    for (size_t i = 0; i < l.size(); ++i)
+        if (l[i].find("  " + titulo + "  ") != std::string::npos)
+            return std::vector<std::string>(l.begin() + static_cast<long>(i), l.begin() + static_cast<long>(std::min(i + 5, l.size())));
+    return {};
+}
+// The counters of summary row `titulo` (all -1 when the summary lacks it).
+inline Contagem contagemNoResumo(const std::vector<std::string>& linhas, const std::string& titulo) {
+    const auto l = linhaDoResumo(linhas, titulo);
+    if (l.size() < 5) return {};
+    auto depois = [](const std::string& s) { return std::stoll(s.substr(s.find(':') + 1)); };
+    return {depois(l[1]), depois(l[2]), depois(l[3]), l[4].substr(l[4].find(':') + 2)};
+}
+
 class BaseIncorporacao : public ::testing::Test {
 protected:
     InteracaoTeste ui;
@@ -89,20 +104,9 @@ protected:
     static Valor dia(int a, int m, int d) { return Valor(DataHora{Data::deAMD(a, m, d), Hora{}}); }
 
     // The lines of the run's summary from `titulo` on (the summary row).
-    std::vector<std::string> linhaDoResumo(const std::string& titulo) const {
-        const auto& l = inc->resumo.linhas();
-        for (size_t i = 0; i < l.size(); ++i)
-            if (l[i].find("  " + titulo + "  ") != std::string::npos)
-                return std::vector<std::string>(l.begin() + static_cast<long>(i), l.begin() + static_cast<long>(std::min(i + 5, l.size())));
-        return {};
-    }
+    std::vector<std::string> linhaDoResumo(const std::string& titulo) const { return teste::linhaDoResumo(inc->resumo.linhas(), titulo); }
     // The counters of the summary row `titulo`.
-    Contagem contagem(const std::string& titulo) const {
-        const auto l = linhaDoResumo(titulo);
-        if (l.size() < 5) return {};
-        auto depois = [](const std::string& s) { return std::stoll(s.substr(s.find(':') + 1)); };
-        return {depois(l[1]), depois(l[2]), depois(l[3]), l[4].substr(l[4].find(':') + 2)};
-    }
+    Contagem contagem(const std::string& titulo) const { return contagemNoResumo(inc->resumo.linhas(), titulo); }
 };
 
 } // namespace kimb::teste
