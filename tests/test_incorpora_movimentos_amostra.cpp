@@ -3,8 +3,6 @@
 // budget change and revenue entry of the source entity in the period is in
 // the consolidated database with its provenance, the totals are the file's,
 // and a second run adds no row to any table.
-#include "data/Conexao.h"
-#include "exchange/Pacote.h"
 #include "incorporation/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "support/MovimentosAmostra.h"
@@ -25,20 +23,14 @@ const int kOrigem = exemplo::kCamara;
 
 TEST(IncorporaMovimentos, DoPeriodoComProcedenciaTotaisDoArquivoESegundaVezNada) {
     if (!cliIncorpora()) GTEST_SKIP() << "quorvel-cli incorporar ainda não existe";
-    const std::string banco = copiaPrefeitura("incorpora_movimentos");
-    const Saida s = incorporaAmostra(banco);
-    ASSERT_EQ(s.rc, 0) << s.texto;
+    IncorporacaoDaAmostra a("incorpora_movimentos");
+    ASSERT_EQ(a.saida.rc, 0) << a.saida.texto;
     // No row refused: every summary row of these steps says so.
-    const auto resumo = linhasDoTexto(s.texto);
     for (const char* titulo : {"RESERVA ORÇAMENTÁRIA", "EMPENHO ORÇAMENTÁRIO", "EMPENHO DE RESTOS À PAGAR", "EMPENHO EXTRA",
                                "EMPENHO EXTRA A PAGAR", "RECEITA ORÇAMENTÁRIA E EXTRA"})
-        EXPECT_EQ(contagemNoResumo(resumo, titulo).rej, 0) << titulo << "\n" << s.texto;
-
-    troca::Pacote p;
-    troca::carregaPacote(p, amostraIncorporacao().xml);
-    bd::ParametrosConexao par;
-    par.banco = banco;
-    bd::Conexao c(par);
+        EXPECT_EQ(contagemNoResumo(a.resumo, titulo).rej, 0) << titulo << "\n" << a.saida.texto;
+    const troca::Pacote& p = a.pacote;
+    bd::Conexao& c = *a.c;
 
     // The source entity's allocations in the file: its budget changes are
     // those on them (the file holds every entity's).
@@ -107,11 +99,8 @@ TEST(IncorporaMovimentos, DoPeriodoComProcedenciaTotaisDoArquivoESegundaVezNada)
               c.valor("SELECT COUNT(*) FROM DESPESITEM WHERE PKEMP_UG IS NOT NULL").comoInteiro());
 
     // Again: no row is added anywhere, no value changed.
-    const auto linhas = linhasPorTabela(c);
-    c.fecha();
-    const Saida s2 = incorporaAmostra(banco);
-    ASSERT_EQ(s2.rc, 0) << s2.texto;
-    c.abre(par);
-    EXPECT_EQ(linhasPorTabela(c), linhas);
+    const auto [antes, depois] = a.outraVez();
+    ASSERT_EQ(a.saida.rc, 0) << a.saida.texto;
+    EXPECT_EQ(depois, antes);
     EXPECT_EQ(base(), naBase);
 }

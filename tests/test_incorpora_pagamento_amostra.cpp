@@ -2,8 +2,6 @@
 // first quarter incorporated through quorvel-cli incorporar: every row the
 // steps take is in the consolidated database with its provenance and the
 // file's value, the totals are the file's, and a second run adds no row.
-#include "data/Conexao.h"
-#include "exchange/Pacote.h"
 #include "support/MovimentosAmostra.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +28,17 @@ Chaves chavesDe(const Movimentos& m) {
 
 TEST(IncorporaPagamentos, ComProcedenciaValoresETotaisDoArquivoESegundaVezNada) {
     if (!cliIncorpora()) GTEST_SKIP() << "quorvel-cli incorporar ainda não existe";
-    const std::string banco = copiaPrefeitura("incorpora_pagamentos");
-    const Saida s = incorporaAmostra(banco);
-    ASSERT_EQ(s.rc, 0) << s.texto;
+    IncorporacaoDaAmostra a("incorpora_pagamentos");
+    ASSERT_EQ(a.saida.rc, 0) << a.saida.texto;
     // No row refused in the period's phases (the second phases meet the
     // period's rows again and count those already complete as rejected).
-    const auto resumo = linhasDoTexto(s.texto);
     for (const char* titulo : {"PRESTAÇÃO DE CONTAS DE ADIANTAMENTO", "LIQUIDAÇÃO ORÇAMENTÁRIA/EXTRA ORÇAMENTÁRIA", "PAGAMENTO DE EMPENHO",
                                "ORDEM DE PAGAMENTO", "CHEQUES", "DESCONTO DA ORDEM DE PAGAMENTO"})
-        EXPECT_EQ(contagemNoResumo(resumo, titulo).rej, 0) << titulo << "\n" << s.texto;
-    EXPECT_NE(contagemNoResumo(resumo, "LIQUIDAÇÃO RESTOS À PAGAR").reg, -1);
-    EXPECT_NE(contagemNoResumo(resumo, "PAGAMENTO DE EMPENHO DE RESTOS À PAGAR").reg, -1);
-
-    troca::Pacote p;
-    troca::carregaPacote(p, amostraIncorporacao().xml);
-    bd::ParametrosConexao par;
-    par.banco = banco;
-    bd::Conexao c(par);
+        EXPECT_EQ(contagemNoResumo(a.resumo, titulo).rej, 0) << titulo << "\n" << a.saida.texto;
+    EXPECT_NE(contagemNoResumo(a.resumo, "LIQUIDAÇÃO RESTOS À PAGAR").reg, -1);
+    EXPECT_NE(contagemNoResumo(a.resumo, "PAGAMENTO DE EMPENHO DE RESTOS À PAGAR").reg, -1);
+    const troca::Pacote& p = a.pacote;
+    bd::Conexao& c = *a.c;
     const Valor origem(kOrigem);
     auto da = [&](const char* t, size_t i, const char* campo) { return p.tabela(t).valor(i, p.tabela(t).campo(campo)); };
     auto daOrigem = [&](const char* t, size_t i) { return da(t, i, "EMPRESA").comoInteiro() == kOrigem; };
@@ -57,9 +49,9 @@ TEST(IncorporaPagamentos, ComProcedenciaValoresETotaisDoArquivoESegundaVezNada) 
     const Chaves ordens = chavesDe(daBase(c, "SELECT ORDPG_UG, ORDPG FROM ORDPAG WHERE EMPRESA_UG = ?", origem));
     const Chaves ordensDoPeriodo = chavesDe(daBase(
         c, "SELECT ORDPG_UG, ORDPG FROM ORDPAG WHERE EMPRESA_UG = ? AND DATAE >= '2024-01-01' AND DATAE < '2024-04-01'", origem));
-    const Chaves adiantamentos = chavesDe(daBase(c, "SELECT PKEMP_UG, NUMSUB FROM DESPESAD WHERE EMPRESA_UG = ?", origem));
+    const Chaves comAdiantamento = chavesDe(daBase(c, "SELECT DISTINCT PKEMP_UG, 0 FROM DESPESAD WHERE EMPRESA_UG = ?", origem));
     const Chaves parcelasDoPeriodo = chavesDe(daBase(
-        c, "SELECT PKEMP_UG, NUMSUB, PKEMP FROM DESSUB WHERE EMPRESA_UG = ? AND DATAE >= '2024-01-01' AND DATAE < '2024-04-01'", origem));
+        c, "SELECT PKEMP_UG, NUMSUB, 0 FROM DESSUB WHERE EMPRESA_UG = ? AND DATAE >= '2024-01-01' AND DATAE < '2024-04-01'", origem));
     auto doEmpenho = [&](const char* t) {
         return [&, t](size_t i) { return daOrigem(t, i) && empenhos.count({da(t, i, "PKEMP").comoInteiro()}); };
     };
@@ -83,12 +75,7 @@ TEST(IncorporaPagamentos, ComProcedenciaValoresETotaisDoArquivoESegundaVezNada) 
             // Every document of a commitment with an advance incorporated.
             {"DESPESADDOC",
              doArquivo(p.tabela("DESPESADDOC"), {"PKEMP", "NUMSUB", "ITEM"}, "TOTAL",
-                       [&](size_t i) {
-                           if (!daOrigem("DESPESADDOC", i)) return false;
-                           for (const auto& a : adiantamentos)
-                               if (a[0] == da("DESPESADDOC", i, "PKEMP").comoInteiro()) return true;
-                           return false;
-                       }),
+                       [&](size_t i) { return daOrigem("DESPESADDOC", i) && comAdiantamento.count(de("DESPESADDOC", i, {"PKEMP"})); }),
              "SELECT PKEMP_UG, NUMSUB, ITEM, TOTAL FROM DESPESADDOC WHERE EMPRESA_UG = ?"},
             // Liquidations of every date (the run takes the carried-over commitments), with their items.
             {"VIEWLIQ", doArquivo(p.tabela("VIEWLIQ"), {"PKEMP", "NUMSUB"}, "VADEM", doEmpenho("VIEWLIQ")),
@@ -130,13 +117,7 @@ TEST(IncorporaPagamentos, ComProcedenciaValoresETotaisDoArquivoESegundaVezNada) 
             // Discounts of the sub-commitments of the period.
             {"DESCSUB",
              doArquivo(p.tabela("DESCSUB"), {"PKEMP", "NUMSUB", "FICHA"}, "VALOR",
-                       [&](size_t i) {
-                           if (!daOrigem("DESCSUB", i)) return false;
-                           for (const auto& k : parcelasDoPeriodo)
-                               if (k[0] == da("DESCSUB", i, "PKEMP").comoInteiro() && k[1] == da("DESCSUB", i, "NUMSUB").comoInteiro())
-                                   return true;
-                           return false;
-                       }),
+                       [&](size_t i) { return daOrigem("DESCSUB", i) && parcelasDoPeriodo.count(de("DESCSUB", i, {"PKEMP", "NUMSUB"})); }),
              "SELECT PKEMP_UG, NUMSUB, FICHA_UG, VALOR FROM DESCSUB WHERE EMPRESA_UG = ?"},
             // Links to the orders of the period.
             {"SUBORD",
@@ -167,10 +148,7 @@ TEST(IncorporaPagamentos, ComProcedenciaValoresETotaisDoArquivoESegundaVezNada) 
               })));
 
     // Again: no row is added anywhere.
-    const auto linhas = linhasPorTabela(c);
-    c.fecha();
-    const Saida s2 = incorporaAmostra(banco);
-    ASSERT_EQ(s2.rc, 0) << s2.texto;
-    c.abre(par);
-    EXPECT_EQ(linhasPorTabela(c), linhas);
+    const auto [antes, depois] = a.outraVez();
+    ASSERT_EQ(a.saida.rc, 0) << a.saida.texto;
+    EXPECT_EQ(depois, antes);
 }

@@ -4,6 +4,7 @@
 // consolidated database with the file.
 #include "data/Conexao.h"
 #include "data/Consulta.h"
+#include "exchange/Pacote.h"
 #include "incorporation/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Valores.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,33 @@ inline std::map<std::string, int64_t> linhasPorTabela(bd::Conexao& c) {
     }
     return r;
 }
+
+// The first quarter incorporated into a fresh copy of the consolidated
+// database (`nome`): the run's output and its summary lines, the file, and a
+// connection to the database.
+struct IncorporacaoDaAmostra {
+    std::string banco;
+    Saida saida;
+    std::vector<std::string> resumo;
+    troca::Pacote pacote;
+    bd::ParametrosConexao par;
+    std::unique_ptr<bd::Conexao> c;
+
+    explicit IncorporacaoDaAmostra(const std::string& nome) : banco(copiaPrefeitura(nome)), saida(incorporaAmostra(banco)) {
+        resumo = linhasDoTexto(saida.texto);
+        troca::carregaPacote(pacote, amostraIncorporacao().xml);
+        par.banco = banco;
+        c = std::make_unique<bd::Conexao>(par);
+    }
+    // The same run again; the rows of every table before it and after it.
+    std::pair<std::map<std::string, int64_t>, std::map<std::string, int64_t>> outraVez() {
+        const auto antes = linhasPorTabela(*c);
+        c->fecha();
+        saida = incorporaAmostra(banco);
+        c->abre(par);
+        return {antes, linhasPorTabela(*c)};
+    }
+};
 
 // Movements by their source keys, each with its value to four decimals: the
 // file's rows a run must take, or the database's rows incorporated from the
