@@ -31,6 +31,7 @@ Etapa::~Etapa() {
             // The engine rolls an abandoned transaction back itself.
         }
         for (auto& f : aoDesfazer_) f();
+        inc_.etapaDesfeita();
     }
     tra_.reset();
     gatilhos_.reset(); // back on; a trigger that cannot be is told to the person by the guard

@@ -48,6 +48,43 @@ struct PassoIncorporacao {
 // The run's steps, in run order.
 const std::vector<PassoIncorporacao>& passosIncorporacao();
 
+// What the person gave for a run: the two date boxes as typed (DD/MM/AAAA;
+// blank or "  /  /" when empty) and whether the allocation matching still
+// shows allocations without a target (the red rows' notice).
+struct EntradaIncorporacao {
+    std::string dataInicial;
+    std::string dataFinal;
+    bool fichasSemRelacionamento = false;
+    // The exchange file, for the record of the run.
+    std::string arquivo;
+};
+
+enum class FimIncorporacao {
+    Concluida, // every step ran and was committed
+    Recusada,  // a check refused the run: nothing was written
+    Falhou,    // a step failed: it was undone, the run stopped there
+};
+
+// The input a refused run points the person to.
+enum class CampoIncorporacao { Nenhum, DataInicial, DataFinal, EntidadeOrigem, EntidadeDestino, Fichas };
+
+struct ResultadoIncorporacao {
+    FimIncorporacao fim = FimIncorporacao::Concluida;
+    CampoIncorporacao foco = CampoIncorporacao::Nenhum;
+    std::vector<std::string> passosConcluidos; // names of the steps committed, in run order
+    std::string passoFalho;                    // the step that failed (its name)
+    std::string erro;                          // the failure's text
+    std::string arquivoResumo;                 // the summary's text file ("" when none was written)
+};
+
+// The step reset: the four auxiliary sets of the data module closed, without
+// filter and index.
+void Desconecta_Conecta(TDM& dm);
+// Empties the four matching sets (a new run needs a new load).
+void fechaConjuntosRelacao(TDM& dm);
+// Steps of `passos` that have no routine yet.
+std::vector<std::string> passosSemRotina(const std::vector<PassoIncorporacao>& passos);
+
 class Incorporacao {
 public:
     Incorporacao(TDM& dm, Interacao& io);
@@ -156,6 +193,26 @@ public:
     void BtnIncorpClick();
     void BtnDesincorpClick();
 
+    // --- the run ("&Incorporar") ------------------------------------------------
+    // The checks (each refusal is an error box; nothing is written), the
+    // carried-over-commitments decision, every step of passosIncorporacao()
+    // in order, each one unit of work, with the step reset after it and the
+    // overall bar; then the closing: status "...", bar at rest, the summary
+    // kept as a text file, the question whether to see it (mostraResumo on
+    // Yes) and the matching sets closed. Refused while any step of the table
+    // has no routine. A step that fails is undone whole and ends the run; its
+    // error is shown naming it, and the summary lists the steps done.
+    ResultadoIncorporacao incorpora(const EntradaIncorporacao& entrada);
+    // The same run over the given steps only: for tests, and for runs that the
+    // person explicitly limits to some steps (quorvel-cli in test mode).
+    ResultadoIncorporacao incorporaEtapas(const EntradaIncorporacao& entrada, const std::vector<PassoIncorporacao>& passos);
+    // Shows the summary (the window's summary window); called when the person
+    // answers Yes to the closing question.
+    std::function<void(const Resumo&)> mostraResumo;
+    // Folder of the summaries' text files; empty: "Incorporacoes/" beside the
+    // person's settings file.
+    std::string pastaResumos;
+
     // Reports a row the database refused: the error translation shows it to
     // the person; the refusal is also kept for the run's record.
     void relataRecusa(const std::string& etapa, const bd::ErroBanco& e);
@@ -177,11 +234,18 @@ public:
     // Forgets the commitment-key set (after a step was undone).
     void esqueceCompromissos();
 
+    // Counted by Etapa: a unit of work undone (not committed).
+    void etapaDesfeita() { ++etapasDesfeitas_; }
+
 private:
+    std::string guardaResumo(const EntradaIncorporacao& entrada, const ResultadoIncorporacao& res);
+    std::string nomeEntidadeOrigem();
+
     TDM& dm_;
     Interacao& io_;
     std::string ARQUIVO_;
     std::vector<std::string> recusas_;
+    size_t etapasDesfeitas_ = 0;
     struct CachePkemp;
     std::unique_ptr<CachePkemp> cachePkemp_;
 };

@@ -88,6 +88,21 @@ void Resumo::gravaAnalise(std::string_view MODULO, int64_t qtdReg, int64_t qtdIn
     linhas_.push_back(" ");
 }
 
+void Resumo::gravaInterrupcao(std::string_view rotulo, std::string_view nome, std::string_view erro,
+                              const std::vector<std::string>& concluidos, size_t total) {
+    linhas_.push_back(preencheTitulo("INCORPORAÇÃO INTERROMPIDA"));
+    linhas_.push_back(" Etapa com erro: " + std::string(rotulo) + " (" + std::string(nome) +
+                      ") - desfeita, nada dela foi gravado");
+    // The error text on one line.
+    std::string e(erro);
+    for (char& c : e)
+        if (c == '\n' || c == '\r') c = ' ';
+    linhas_.push_back(" Erro: " + e);
+    linhas_.push_back(" Etapas concluídas: " + std::to_string(concluidos.size()) + " de " + std::to_string(total));
+    for (const auto& c : concluidos) linhas_.push_back("    " + c);
+    linhas_.push_back(" ");
+}
+
 std::string Resumo::texto() const {
     std::string r;
     for (size_t i = 0; i < linhas_.size(); ++i) {

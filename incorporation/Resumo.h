@@ -22,6 +22,11 @@ public:
     void gravaAnalise(std::string_view MODULO, int64_t qtdReg, int64_t qtdInc, int64_t qtdRej, const Decimal& VALOR,
                       const Decimal& VALOR1);
 
+    // The end of a run that a step stopped: a title line, the step that
+    // failed (undone), the error, and the steps done (their labels).
+    void gravaInterrupcao(std::string_view rotulo, std::string_view nome, std::string_view erro,
+                          const std::vector<std::string>& concluidos, size_t total);
+
     // "****  WORD  ****": (120 - characters of WORD) / 2 rounded half to even,
     // plus one asterisk each side; just "  WORD  " for titles over 120 characters.
     static std::string preencheTitulo(std::string_view WORD);

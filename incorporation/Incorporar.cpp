@@ -1,0 +1,210 @@
+// The incorporation run ("&Incorporar"): checks, the carried-over commitments
+// decision, the steps in order (each its own unit of work), and the closing.
+#include "incorporation/Incorpora.h"
+
+#include "common/Erro.h"
+#include "common/Interacao.h"
+#include "common/Texto.h"
+#include "common/funcoes.h"
+#include "config/Caminhos.h"
+#include "data/BaseDados.h"
+#include "incorporation/ResumoArquivo.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace kimb::incorp {
+
+namespace {
+
+const char* const kTituloData = "Data da Incorporação";
+
+// A date box holds nothing but its mask ("  /  /    ").
+bool dataVazia(const std::string& texto) {
+    for (char c : texto)
+        if (c != ' ' && c != '/' && c != '\t') return false;
+    return true;
+}
+
+Data paraData(const DataDMA& d) { return Data::deAMD(d.ano, d.mes, d.dia); }
+
+struct Recusa {
+    CampoIncorporacao foco;
+    const char* titulo;
+    std::string texto;
+};
+
+} // namespace
+
+void Desconecta_Conecta(TDM& dm) {
+    for (TConjunto* c : dm.auxiliares()) c->Close();
+}
+
+void fechaConjuntosRelacao(TDM& dm) {
+    for (RecordSet* rs : {&dm.cdsDesDisIncorpora, &dm.cdsRecDisIncorpora, &dm.cdsDesDisIncorporaEX, &dm.cdsRecDisIncorporaEX}) {
+        rs->limpaFiltroEIndice();
+        rs->esvazia();
+    }
+}
+
+std::vector<std::string> passosSemRotina(const std::vector<PassoIncorporacao>& passos) {
+    std::vector<std::string> r;
+    for (const auto& p : passos)
+        if (!p.rotina) r.push_back(p.nome);
+    return r;
+}
+
+ResultadoIncorporacao Incorporacao::incorpora(const EntradaIncorporacao& entrada) {
+    return incorporaEtapas(entrada, passosIncorporacao());
+}
+
+ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& entrada,
+                                                    const std::vector<PassoIncorporacao>& passos) {
+    ResultadoIncorporacao res;
+    // The summary of this run starts empty.
+    resumo.limpa();
+    recusas_.clear();
+
+    // --- checks: each refusal is one error box; nothing is written ----------
+    auto recusa = [&](CampoIncorporacao foco, const char* titulo, const std::string& texto) {
+        io_.mensagem(TipoMensagem::Erro, titulo, texto);
+        res.fim = FimIncorporacao::Recusada;
+        res.foco = foco;
+        return res;
+    };
+    if (dataVazia(entrada.dataInicial))
+        return recusa(CampoIncorporacao::DataInicial, kTituloData, "Digite a data Inicial para Incorporação da Entidade!");
+    if (dataVazia(entrada.dataFinal))
+        return recusa(CampoIncorporacao::DataFinal, kTituloData, "Digite a data Final para Incorporação da Entidade!");
+    DataDMA inicio, fim;
+    try {
+        inicio = dataDeTexto(aparar(entrada.dataInicial));
+    } catch (const Erro& e) {
+        return recusa(CampoIncorporacao::DataInicial, kTituloData, std::string(e.what()) + "!");
+    }
+    try {
+        fim = dataDeTexto(aparar(entrada.dataFinal));
+    } catch (const Erro& e) {
+        return recusa(CampoIncorporacao::DataFinal, kTituloData, std::string(e.what()) + "!");
+    }
+    if (comparaDatas(inicio, fim) > 0)
+        return recusa(CampoIncorporacao::DataInicial, kTituloData, "Data Inicial deve ser menor que a Data Final!");
+    if (aparar(ctx.EMPRESA_UG).empty())
+        return recusa(CampoIncorporacao::EntidadeOrigem, "Entidade Origem", "Entidade Origem deve ser Informada!");
+    if (aparar(ctx.EMPRESA).empty())
+        return recusa(CampoIncorporacao::EntidadeDestino, "Entidade Destino", "Entidade Destino deve ser Informada!");
+    if (entrada.fichasSemRelacionamento)
+        return recusa(CampoIncorporacao::Fichas, "Fichas", "Existem Fichas sem Relacionamento, Relacione Todas as Fichas Antes!");
+    // Nothing reports success for a step that does not exist.
+    if (const auto faltam = passosSemRotina(passos); !faltam.empty()) {
+        std::string lista;
+        for (const auto& n : faltam) lista += (lista.empty() ? "" : ", ") + n;
+        return recusa(CampoIncorporacao::Nenhum, "Incorporação",
+                      "A incorporação não pode ser iniciada: estas etapas ainda não existem nesta versão do "
+                      "programa:\n" + lista);
+    }
+
+    ctx.DATAINICIAL = paraData(inicio);
+    ctx.DATAFINAL = paraData(fim);
+
+    // --- carried-over commitments: a period that starts in January does not
+    // bring them again into a target entity that already holds some.
+    {
+        TConjunto& q = dm_.cdsIncorpResto;
+        q.Close();
+        q.Params = {Valor(Valor(ctx.EMPRESA).comoInteiro())};
+        q.Open();
+        const int64_t restos = q.vazio() ? 0 : q.valor(0, q.campo("VALOR")).comoInteiro();
+        q.Close();
+        ctx.INCORPORA_RESTOS = restos <= 0 || inicio.mes != 1;
+    }
+
+    // --- the steps ------------------------------------------------------------
+    const long partes = static_cast<long>(passos.size()) - 1;
+    long feitas = 0;
+    io_.progresso(0, partes, 0);
+    const PassoIncorporacao* falho = nullptr;
+    for (size_t i = 0; i < passos.size(); ++i) {
+        const PassoIncorporacao& p = passos[i];
+        const size_t desfeitasAntes = etapasDesfeitas_;
+        try {
+            p.rotina(*this);
+            // A step that returned while its unit of work was undone did not
+            // write what it says: that is a failure, not a step done.
+            if (etapasDesfeitas_ != desfeitasAntes)
+                throw Erro("a etapa terminou sem gravar o que fez (a transação foi desfeita).");
+        } catch (const std::exception& e) {
+            falho = &p;
+            res.erro = e.what();
+            break;
+        }
+        res.passosConcluidos.push_back(p.nome);
+        Desconecta_Conecta(dm_);
+        if (i + 2 < passos.size()) io_.progresso(++feitas, partes, 0);
+    }
+
+    // --- closing (also after a failure) --------------------------------------
+    if (falho) {
+        Desconecta_Conecta(dm_);
+        res.fim = FimIncorporacao::Falhou;
+        res.passoFalho = falho->nome;
+        std::vector<std::string> feitos;
+        for (size_t i = 0; i < res.passosConcluidos.size(); ++i) feitos.push_back(passos[i].rotulo);
+        resumo.gravaInterrupcao(falho->rotulo, falho->nome, res.erro, feitos, passos.size());
+    }
+    io_.progresso(0, 0, 1);
+    io_.status("...");
+    io_.progresso(0, 0, 0);
+    res.arquivoResumo = guardaResumo(entrada, res);
+    if (falho)
+        io_.mensagem(TipoMensagem::Erro, "Erro",
+                     "A etapa \"" + std::string(falho->rotulo) + "\" (" + falho->nome +
+                         ") não pôde ser concluída e foi desfeita: nada dela foi gravado.\n\n" + res.erro +
+                         "\n\nA incorporação parou nesta etapa. As etapas anteriores estão gravadas; uma nova "
+                         "incorporação do mesmo arquivo e período completa o restante.");
+    if (io_.pergunta("Atenção", "Deseja visualizar o Resumo da Incorporação Detalhada por Entidade?") && mostraResumo)
+        mostraResumo(resumo);
+    fechaConjuntosRelacao(dm_);
+    return res;
+}
+
+std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const ResultadoIncorporacao& res) {
+    RegistroResumo r;
+    r.quando = std::time(nullptr);
+    r.banco = conexao().parametros().banco;
+    r.arquivo = entrada.arquivo;
+    r.empresa = ctx.EMPRESA;
+    r.empresaUg = ctx.EMPRESA_UG;
+    r.nomeEntidade = nomeEntidadeOrigem();
+    r.dataInicial = aparar(entrada.dataInicial);
+    r.dataFinal = aparar(entrada.dataFinal);
+    r.incorporaRestos = ctx.INCORPORA_RESTOS;
+    switch (res.fim) {
+    case FimIncorporacao::Concluida: r.situacao = "concluída"; break;
+    case FimIncorporacao::Falhou: r.situacao = "interrompida na etapa " + res.passoFalho; break;
+    case FimIncorporacao::Recusada: r.situacao = "recusada"; break;
+    }
+    r.recusas = recusas_;
+    std::string pasta = pastaResumos;
+    if (pasta.empty()) pasta = pastaResumosPadrao();
+    try {
+        return gravaResumoEmArquivo(pasta, r, resumo);
+    } catch (const std::exception& e) {
+        io_.mensagem(TipoMensagem::Aviso, "Atenção",
+                     std::string("O resumo desta incorporação não pôde ser guardado em arquivo:\n") + e.what());
+        return {};
+    }
+}
+
+std::string Incorporacao::nomeEntidadeOrigem() {
+    try {
+        const RecordSet& emp = pacote().tabela("TABEMPRESA");
+        const int ce = emp.campo("EMPRESA"), cn = emp.campo("NOME");
+        for (size_t i = 0; i < emp.linhasArmazenadas(); ++i) {
+            const EstadoLinha st = emp.estado(i);
+            if (st == EstadoLinha::Excluida || st == EstadoLinha::Descartada) continue;
+            if (emp.valor(i, ce).comoTexto() == aparar(ctx.EMPRESA_UG)) return win1252ParaUtf8(aparar(emp.valor(i, cn).comoTexto()));
+        }
+    } catch (const Erro&) {
+    }
+    return {};
