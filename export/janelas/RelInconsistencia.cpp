@@ -1,8 +1,8 @@
 #include "export/janelas/RelInconsistencia.h"
 
+#include "report/Fonte.h"
+
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
-#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -19,28 +19,7 @@ namespace {
 const char* const TITULO = "INCONSISTENCIAS - INCORPORAÇÃO DE ENTIDADES";
 const char* const SUBTITULO = "CORREÇÕES À SEREM FEITAS";
 
-// Tahoma from the Wine fonts when the machine has them, else the default.
-QString familia() {
-    static const QString f = [] {
-        for (const char* c : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahoma.ttf"}) {
-            if (!QFile::exists(c)) continue;
-            int id = QFontDatabase::addApplicationFont(c);
-            if (id >= 0) {
-                QStringList fs = QFontDatabase::applicationFontFamilies(id);
-                if (!fs.isEmpty()) return fs.first();
-            }
-        }
-        return QString("DejaVu Sans");
-    }();
-    return f;
-}
-
-QFont fonte(double pontos, bool negrito) {
-    QFont f(familia());
-    f.setPointSizeF(pontos);
-    f.setBold(negrito);
-    return f;
-}
+QFont fonte(double pontos, bool negrito) { return relatorio::fonteTahoma(pontos, negrito); }
 
 QString doisDigitos(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
 
