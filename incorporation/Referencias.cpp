@@ -238,38 +238,50 @@ const PassagemFornecedor kPassagens[] = {
      "SELECT CODIF, CODIF_UG, INSMF, NOME, AUDESP_NUMERO FROM DESFOR WHERE AUDESP_TIPO IS NULL OR AUDESP_TIPO NOT IN (1, 2) "},
 };
 
-// The consolidated suppliers of one group; the suppliers the step inserts
-// join it.
+// The consolidated suppliers of one group as the pass starts (the suppliers
+// it inserts are not looked up again: each file supplier has its own).
 class PesquisaFornecedor {
 public:
-    PesquisaFornecedor(Etapa& e, const char* sql) : rs_("cdsPesqDesfor") { e.carrega(rs_, sql); }
+    PesquisaFornecedor(Etapa& e, const char* sql) : rs_("cdsPesqDesfor") {
+        e.carrega(rs_, sql);
+        const int ug = rs_.campo("CODIF_UG"), cod = rs_.campo("CODIF");
+        for (size_t c = 0; c < std::size(kChaves); ++c) {
+            const int f = rs_.campo(kChaves[c]);
+            for (size_t i = 0; i < rs_.linhasArmazenadas(); ++i) {
+                const Valor v = rs_.valor(i, f);
+                if (!v.nulo()) porChave_[c][v.comoTexto()].push_back({rs_.valor(i, cod).comoInteiro(), rs_.valor(i, ug)});
+            }
+        }
+    }
     // The consolidated code of the file's supplier in row `i`: the first
     // supplier (in the database's order) with its name, else with its
     // court-of-accounts number, else with its tax number (the file's values
-    // trimmed); 0 when none. A blank value identifies nobody and is not
-    // looked up.
+    // trimmed); 0 when none. Among suppliers equal by that key, the one that
+    // already records this file code comes first, so that a second run finds
+    // each supplier where the first put it. A blank value identifies nobody
+    // and is not looked up.
     int64_t EXISTE_FORNEC(const RecordSet& arq, size_t i) {
-        for (const char* campo : {"NOME", "AUDESP_NUMERO", "INSMF"}) {
-            const std::string v = aparar(arq.valor(i, arq.campo(campo)).comoTexto());
+        const Valor codigo = arq.valor(i, arq.campo("CODIF"));
+        for (size_t c = 0; c < std::size(kChaves); ++c) {
+            const std::string v = aparar(arq.valor(i, arq.campo(kChaves[c])).comoTexto());
             if (v.empty()) continue;
-            if (rs_.localiza({campo}, {Valor(v)})) return rs_.valor("CODIF").comoInteiro();
+            auto it = porChave_[c].find(v);
+            if (it == porChave_[c].end()) continue;
+            for (const Candidato& k : it->second)
+                if (!k.codigoUg.nulo() && !codigo.nulo() && k.codigoUg.comoInteiro() == codigo.comoInteiro()) return k.codif;
+            return it->second.front().codif;
         }
         return 0;
     }
-    void acrescenta(int64_t codif, const RecordSet& arq, size_t i) {
-        std::vector<Valor> linha(rs_.quantidadeCampos());
-        for (size_t c = 0; c < linha.size(); ++c) {
-            const Campo& f = rs_.campos()[c];
-            const Valor v = f.nome == "CODIF"      ? Valor(codif)
-                            : f.nome == "CODIF_UG" ? arq.valor(i, arq.campo("CODIF"))
-                                                   : arq.valor(i, arq.campo(f.nome));
-            if (!converteParaCampo(v, f, linha[c])) linha[c] = Valor();
-        }
-        rs_.acrescentaOriginal(std::move(linha));
-    }
 
 private:
+    static constexpr const char* kChaves[] = {"NOME", "AUDESP_NUMERO", "INSMF"};
+    struct Candidato {
+        int64_t codif;
+        Valor codigoUg;
+    };
     RecordSet rs_;
+    std::unordered_map<std::string, std::vector<Candidato>> porChave_[3];
 };
 
 } // namespace
@@ -278,6 +290,7 @@ private:
 // group records the file's code in CODIF_UG; one not found is inserted with
 // the next code above the maximum. Looking only within the group keeps a
 // second run from inserting again the twin of a supplier of the other group.
+// The whole step is one unit of work: the suppliers are there all or none.
 void DESFOR(Incorporacao& inc) {
     const RecordSet& arq = inc.pacote().tabela("DESFOR");
     if (arq.vazio()) return;
@@ -309,7 +322,7 @@ void DESFOR(Incorporacao& inc) {
             } else {
                 ++ctx.CODIF;
                 ctx.CODIF_UG = codigoArquivo.comoInteiro();
-                if (e.copia(arq, i, "DESFOR", "DESFOR")) pesquisa.acrescenta(ctx.CODIF, arq, i);
+                e.copia(arq, i, "DESFOR", "DESFOR");
             }
             e.avanca();
         }

@@ -175,9 +175,11 @@ TEST_F(Referencias, FornecedoresEmDuasPassagens) {
         {502, "Construtora do Norte Ltda", 1, "", "22.222.222/0001-22", 11}, // pass 1, by tax number
         {503, "Posto Central", 1, "", "", 22},                     // twin of the other group: new
         {504, "Combustíveis do Posto", 3, "P-20", "", 20},         // pass 2, by the court's number
-        {505, "Fornecedor Novo", 5, "", "", 24},                   // pass 2, new
+        {505, "Fornecedor Novo", 5, "", "", 26},                   // pass 2, new
         {506, "Maria Souza", Valor(), "", "", 21},                 // without type: second group
         {507, "Outro Sem Número", 1, "", "", 23},                  // blank keys identify nobody: new
+        {508, "Gêmeos", 1, "", "77.777.777/0001-77", 24},          // equal suppliers of the file: each its own,
+        {509, "Gêmeos", 1, "", "77.777.777/0001-77", 25},          // found again by the code it records
     };
     for (const Caso& c : casos)
         poeLinha(arquivo("DESFOR"), {{"CODIF", c.codigoArquivo}, {"NOME", c.nome}, {"AUDESP_TIPO", c.tipo},
@@ -187,12 +189,12 @@ TEST_F(Referencias, FornecedoresEmDuasPassagens) {
         SCOPED_TRACE(c.codigoArquivo);
         EXPECT_EQ(conta("SELECT CODIF FROM DESFOR WHERE CODIF_UG = ?", {c.codigoArquivo}), c.codigoFinal);
     }
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM DESFOR"), 7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM DESFOR"), 9);
     EXPECT_EQ(conta("SELECT EMPRESA_UG FROM DESFOR WHERE CODIF = 10"), 0); // present: only CODIF_UG changes
-    EXPECT_EQ(inc->ctx.CODIF, 24);
+    EXPECT_EQ(inc->ctx.CODIF, 26);
     // A second run inserts nothing and keeps the codes.
     DESFOR(*inc);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM DESFOR"), 7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM DESFOR"), 9);
     for (const Caso& c : casos) EXPECT_EQ(conta("SELECT CODIF FROM DESFOR WHERE CODIF_UG = ?", {c.codigoArquivo}), c.codigoFinal);
     EXPECT_TRUE(ui.mensagens.empty());
 }
