@@ -1,17 +1,8 @@
 #pragma once
-// The printed incorporation summary ("RelAnalise"), A4 portrait: on every
-// page the header "Exercício:" with the fiscal year, the bold title, the logo
-// of the database (centred, proportions kept) and the page number "pag 00";
-// below it the summary's text as one block (Tahoma 7) that wraps at the right
-// margin and runs on over as many pages as it needs. An empty summary prints
-// one page with the header.
-//
-// Painted with Qt Gui on any paged device, so the window's print preview and
-// the command-line tool's PDF share it. Texts are UTF-8.
+// What the printed incorporation summary ("RelAnalise") shows besides the
+// summary's lines: the fiscal year and the logo of the database. The page
+// itself is painted by the windows' side (report/janelas/ImprimeResumo.h).
 #include <string>
-#include <vector>
-
-class QPagedPaintDevice;
 
 namespace kimb {
 class TDM;
@@ -30,13 +21,5 @@ struct CabecalhoResumo {
 // picture of the logo record set cdsLogo (each opened when closed; the first
 // row with a picture).
 CabecalhoResumo leCabecalhoResumo(TDM& dm);
-
-// A4 portrait with the report's margins.
-void configuraPagina(QPagedPaintDevice& dispositivo);
-// Paints the report on a configured device; returns the pages painted.
-int imprimeResumo(QPagedPaintDevice& dispositivo, const CabecalhoResumo& cab, const std::vector<std::string>& linhas);
-// Writes the report as a PDF file (needs a QGuiApplication); returns the
-// pages written, 0 when the file could not be written.
-int salvaPdfResumo(const std::string& caminho, const CabecalhoResumo& cab, const std::vector<std::string>& linhas);
 
 } // namespace kimb::relatorio

@@ -3,6 +3,7 @@
 #include "data/BaseDados.h"
 #include "incorporation/Resumo.h"
 #include "report/RelAnalise.h"
+#include "report/janelas/ImprimeResumo.h"
 #include "report/janelas/URelAnalise.h"
 #include "support/BaseTeste.h"
 #include "support/InteracaoTeste.h"

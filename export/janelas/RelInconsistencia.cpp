@@ -1,6 +1,6 @@
 #include "export/janelas/RelInconsistencia.h"
 
-#include "report/Fonte.h"
+#include "report/janelas/Fonte.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>

@@ -1,5 +1,7 @@
 #include "report/janelas/URelAnalise.h"
 
+#include "incorporation/Resumo.h"
+
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
@@ -77,6 +79,12 @@ void TFrmRelAnalise::BtnImprimirClick() {
     connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter* pr) { ppDetailBand1BeforePrint(*pr); });
     dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
     dlg.exec();
+}
+
+void mostraResumoIncorporacao(QWidget* dono, TDM& dm, const incorp::Resumo& resumo) {
+    TFrmRelAnalise f(relatorio::leCabecalhoResumo(dm), dono);
+    f.mostra(resumo.linhas());
+    f.exec();
 }
 
 } // namespace kimb

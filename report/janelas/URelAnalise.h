@@ -2,7 +2,7 @@
 // The summary window "Resumo da Incorporação Detalhada por Entidade": the
 // run's summary in a read-only text area, "&Imprimir" (print preview of the
 // A4 report, from which the person prints or saves a PDF) and "Sair (Esc)".
-#include "report/RelAnalise.h"
+#include "report/janelas/ImprimeResumo.h"
 
 #include <QDialog>
 
@@ -14,6 +14,10 @@ class QPushButton;
 class QPrinter;
 
 namespace kimb {
+
+namespace incorp {
+class Resumo;
+}
 
 class TFrmRelAnalise : public QDialog {
     Q_OBJECT
@@ -40,5 +44,9 @@ protected:
 private:
     relatorio::CabecalhoResumo cab_;
 };
+
+// Shows a run's summary modally in a new summary window (header from the
+// data module's client and logo record sets); the window is gone afterwards.
+void mostraResumoIncorporacao(QWidget* dono, TDM& dm, const incorp::Resumo& resumo);
 
 } // namespace kimb

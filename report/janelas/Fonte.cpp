@@ -1,4 +1,4 @@
-#include "report/Fonte.h"
+#include "report/janelas/Fonte.h"
 
 #include <QFile>
 #include <QFontDatabase>
