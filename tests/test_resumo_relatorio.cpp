@@ -82,6 +82,37 @@ QString docs() { return QString::fromStdString(pastaFontes()) + "/docs/"; }
 
 } // namespace
 
+TEST(ResumoRelatorio, LinhasERotulosDeCadaLinhaDoResumo) {
+    struct Caso { const char* titulo; const char* rotulo; };
+    const Caso casos[] = {{"EMPENHO EXTRA A PAGAR", " Total Empenhado: "},
+                          {"RECEITA ORÇAMENTÁRIA E EXTRA", " Total Arrecadado: "},
+                          {"RESERVA ORÇAMENTÁRIA", " Total Reservado: "},
+                          {"PRESTAÇÃO DE CONTAS DE ADIANTAMENTO", " Total Prestado Conta: "},
+                          {"LIQUIDAÇÃO RESTOS À PAGAR", " Total Liquidado: "},
+                          {"PAGAMENTO DE EMPENHO DE RESTOS À PAGAR", " Total Pago: "},
+                          {"ORDEM DE PAGAMENTO", " Total Ordem de Pagamento: "},
+                          {"CHEQUES", " Total Cheque: "},
+                          {"DESCONTO DA ORDEM DE PAGAMENTO", " Total de Desconto: "},
+                          {"TRANSFERÊNCIA ENTRE CONTAS", " Total Transferido entre Contas: "},
+                          {"TRANSFERÊNCIAS", " Total: "},
+                          {"DIARIO", " Total Débito: "}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        incorp::Resumo r;
+        r.gravaAnalise(c.titulo, 1, 1, 0, Decimal{12345678910, 4}, Decimal{});
+        ASSERT_EQ(r.linhas().size(), 6u); // without a second total
+        EXPECT_EQ(r.linhas()[4], std::string(c.rotulo) + "1.234.567,89");
+        EXPECT_EQ(r.linhas()[5], " ");
+    }
+    // The diary with credits: seven lines, the second total labelled as credits.
+    incorp::Resumo r;
+    r.gravaAnalise("DIARIO", 2, 2, 0, Decimal{100, 2}, Decimal{250, 2});
+    const std::vector<std::string> esperado = {std::string(58, '*') + "  DIARIO  " + std::string(58, '*'),
+                                               " Registros:       2", " Incorporados: 2", " Rejeitados:     0",
+                                               " Total Débito: 1,00", " Total Crédito: 2,50", " "};
+    EXPECT_EQ(r.linhas(), esperado);
+}
+
 TEST(ResumoRelatorio, CabecalhoDaBaseEPdfVazioTemUmaPaginaComCabecalho) {
     InteracaoTeste ui;
     TDM dm(ui, false);
