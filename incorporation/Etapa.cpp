@@ -1,6 +1,7 @@
 #include "Etapa.h"
 
 #include "common/Erro.h"
+#include "common/Falhas.h"
 #include "common/Interacao.h"
 #include "data/Bloqueios.h"
 #include "data/Conexao.h"
@@ -14,7 +15,7 @@
 namespace kimb::incorp {
 
 Etapa::Etapa(Incorporacao& inc, std::string nome, std::vector<std::string> gatilhos)
-    : inc_(inc), nome_(std::move(nome)) {
+    : inc_(inc), nome_(std::move(nome)), pontoLinha_("linha-" + nome_), pontoCommit_("commit-" + nome_) {
     if (!gatilhos.empty())
         gatilhos_ = std::make_unique<bd::GatilhosDesligados>(inc_.conexao(), std::move(gatilhos), inc_.io());
     tra_ = std::make_unique<bd::Transacao>(inc_.conexao());
@@ -67,11 +68,12 @@ void Etapa::carrega(RecordSet& rs, const std::string& sql, const std::vector<Val
 bool Etapa::executaLinha(const std::string& sql, const std::vector<Valor>& params) {
     try {
         comando(sql).executa(params);
-        return true;
     } catch (const bd::ErroBanco& e) {
         recusada(e);
         return false;
     }
+    falhas::pontoDeMorte(pontoLinha_.c_str());
+    return true;
 }
 
 void Etapa::recusada(const bd::ErroBanco& e) {
@@ -124,6 +126,7 @@ bool Etapa::copia(const RecordSet& origem, size_t linha, std::string_view nomeOr
         }
         alvo->acrescentaOriginal(std::move(nova));
     }
+    falhas::pontoDeMorte(pontoLinha_.c_str());
     return true;
 }
 
@@ -171,6 +174,7 @@ void Etapa::commit() {
     if (concluida_) return;
     comandos_.clear();
     copias_.clear();
+    falhas::pontoDeMorte(pontoCommit_.c_str());
     tra_->commit(); // puts the lock date back first
     trava_.reset();
     concluida_ = true;

@@ -129,6 +129,9 @@ private:
 
     Incorporacao& inc_;
     std::string nome_;
+    // Points where a test may kill the process: after a row of the step was
+    // written ("linha-EMPENHO"), and just before the commit ("commit-EMPENHO").
+    std::string pontoLinha_, pontoCommit_;
     std::unique_ptr<bd::GatilhosDesligados> gatilhos_; // destroyed after the transaction
     std::unique_ptr<bd::Transacao> tra_;
     std::unordered_map<std::string, std::unique_ptr<bd::Comando>> comandos_;

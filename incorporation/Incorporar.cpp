@@ -7,7 +7,7 @@
 #include "common/Texto.h"
 #include "common/funcoes.h"
 #include "config/Caminhos.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "incorporation/ResumoArquivo.h"
 
 #include <chrono>

@@ -200,7 +200,7 @@ void passoReferencia(Incorporacao& inc, std::string_view passo) {
                 // An account of the consolidated database without opening
                 // balance takes the file's opening and bank balances.
                 const Valor saldo = alvo.valor("SALDOINICIAL");
-                if (saldo.nulo() || saldo.comoDouble() == 0.0) {
+                if (saldo.comoDecimal().sinal() == 0) { // NULL too
                     const Valor inicial = arq.valor(i, arq.campo("SALDOINICIAL"));
                     const Valor banco = arq.valor(i, arq.campo("SALDOBANCO"));
                     if (e.executaLinha("UPDATE DESCON SET SALDOINICIAL = ?, SALDOBANCO = ? WHERE CONTA = ?",

@@ -1,7 +1,7 @@
 #include "report/RelAnalise.h"
 
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 
 namespace kimb::relatorio {
 

@@ -1,7 +1,7 @@
 // The reference steps of the run on the sample year: the Council's first
 // quarter incorporated into the consolidated database, then again.
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "data/Consulta.h"
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"

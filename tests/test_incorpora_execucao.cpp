@@ -2,7 +2,7 @@
 // carried-over commitments decision, the overall bar, a failing step undone
 // and the closing (summary kept in a file, question, matching sets closed).
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "incorporation/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"

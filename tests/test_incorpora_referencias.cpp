@@ -1,7 +1,7 @@
 // The reference steps on small fixtures: what is present stays, what is absent
 // is inserted with the consolidated database's codes, refusals are reported.
 #include "common/Texto.h"
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
 #include "support/BaseTeste.h"

@@ -1,6 +1,6 @@
 // The summary window and the printed summary (A4, header on every page, text
 // flowing over pages), and pictures of both for the documentation.
-#include "data/BaseDados.h"
+#include "dm/BaseDados.h"
 #include "incorporation/Resumo.h"
 #include "report/RelAnalise.h"
 #include "report/janelas/ImprimeResumo.h"
@@ -185,7 +185,7 @@ TEST(ResumoRelatorio, JanelaMostraOResumoEImprimeEmPrevia) {
 
 // Pictures for the documentation, taken on a real X server (Xvfb): run with
 // --gtest_also_run_disabled_tests, QT_QPA_PLATFORM=xcb and DISPLAY set.
-TEST(ResumoRelatorio, DISABLED_Imagens) {
+TEST(ResumoTelas, DISABLED_Imagens) {
     TFrmRelAnalise f({"2024", logoPng()});
     f.mostra(resumoExemplo());
     f.move(0, 0);
