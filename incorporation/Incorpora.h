@@ -80,8 +80,6 @@ struct ResultadoIncorporacao {
 // The step reset: the four auxiliary sets of the data module closed, without
 // filter and index.
 void Desconecta_Conecta(TDM& dm);
-// Empties the four matching sets (a new run needs a new load).
-void fechaConjuntosRelacao(TDM& dm);
 // Steps of `passos` that have no routine yet.
 std::vector<std::string> passosSemRotina(const std::vector<PassoIncorporacao>& passos);
 
@@ -187,10 +185,8 @@ public:
     // Empties the matching sets and closes the database allocation sets.
     void fechaFichas();
 
-    // "&Incorporar" and "Desincorporar" of the window (and quorvel-cli): the
-    // run and the disincorporation of the loaded file for the period
-    // ctx.DATAINICIAL to ctx.DATAFINAL, which the caller sets first.
-    void BtnIncorpClick();
+    // "Desincorporar" of the window: the disincorporation of the loaded file
+    // for the period ctx.DATAINICIAL to ctx.DATAFINAL, which the caller sets first.
     void BtnDesincorpClick();
 
     // --- the run ("&Incorporar") ------------------------------------------------
@@ -199,7 +195,8 @@ public:
     // in order, each one unit of work, with the step reset after it and the
     // overall bar; then the closing: status "...", bar at rest, the summary
     // kept as a text file, the question whether to see it (mostraResumo on
-    // Yes) and the matching sets closed. Refused while any step of the table
+    // Yes) and the matching sets closed (fechaFichas: a new run needs a new
+    // "Carregar &Arquivo"). Refused while any step of the table
     // has no routine. A step that fails is undone whole and ends the run; its
     // error is shown naming it, and the summary lists the steps done.
     ResultadoIncorporacao incorpora(const EntradaIncorporacao& entrada);

@@ -40,13 +40,6 @@ void Desconecta_Conecta(TDM& dm) {
     for (TConjunto* c : dm.auxiliares()) c->Close();
 }
 
-void fechaConjuntosRelacao(TDM& dm) {
-    for (RecordSet* rs : {&dm.cdsDesDisIncorpora, &dm.cdsRecDisIncorpora, &dm.cdsDesDisIncorporaEX, &dm.cdsRecDisIncorporaEX}) {
-        rs->limpaFiltroEIndice();
-        rs->esvazia();
-    }
-}
-
 std::vector<std::string> passosSemRotina(const std::vector<PassoIncorporacao>& passos) {
     std::vector<std::string> r;
     for (const auto& p : passos)
@@ -164,7 +157,7 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
                          "incorporação do mesmo arquivo e período completa o restante.");
     if (io_.pergunta("Atenção", "Deseja visualizar o Resumo da Incorporação Detalhada por Entidade?") && mostraResumo)
         mostraResumo(resumo);
-    fechaConjuntosRelacao(dm_);
+    fechaFichas();
     return res;
 }
 
@@ -208,3 +201,6 @@ std::string Incorporacao::nomeEntidadeOrigem() {
     } catch (const Erro&) {
     }
     return {};
+}
+
+} // namespace kimb::incorp

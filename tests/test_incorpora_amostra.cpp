@@ -4,12 +4,11 @@
 #include "dm/BaseDados.h"
 #include "data/Consulta.h"
 #include "exchange/Pacote.h"
-#include "export/GeraArquivo.h"
 #include "incorporation/Incorpora.h"
+#include "support/AmostraIncorporacao.h"
 #include "support/BaseTeste.h"
 #include "support/FotoBase.h"
 #include "support/InteracaoTeste.h"
-#include "tools/exemplo/Exemplo.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +17,8 @@
 using namespace kimb;
 using namespace kimb::incorp;
 using namespace kimb::teste;
-namespace fs = std::filesystem;
 
 namespace {
-
-// The sample, made once: its consolidated database kept as a template and
-// the entity's first quarter exported.
-struct Amostra {
-    std::string prefeitura, arquivo;
-    Amostra() {
-        exemplo::OpcoesExemplo o;
-        o.pasta = pastaTemporaria() + "/incorpora_amostra";
-        fs::remove_all(o.pasta);
-        o.script = pastaFontes() + "/schema/kimb.sql";
-        const exemplo::BasesExemplo b = exemplo::geraExemplo(o);
-        prefeitura = b.prefeitura;
-        InteracaoTeste ui;
-        TDM dm(ui, false);
-        dm.conectaEm(b.entidade);
-        fs::create_directories(o.pasta + "/xml");
-        exporta::GeradorArquivo g(dm, ui);
-        arquivo = g.executa(3, o.pasta + "/xml/").arquivo;
-    }
-};
-Amostra& amostra() {
-    static Amostra a;
-    return a;
-}
 
 std::vector<PassoIncorporacao> passosDeReferencia() {
     const auto& todos = passosIncorporacao();
@@ -57,12 +31,10 @@ struct IncorporaAmostra : ::testing::Test {
     std::unique_ptr<Incorporacao> inc;
 
     void SetUp() override {
-        const std::string base = pastaTemporaria() + "/incorpora_amostra_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fdb";
-        fs::copy_file(amostra().prefeitura, base, fs::copy_options::overwrite_existing);
         dm = std::make_unique<TDM>(ui, false);
-        dm->conectaEm(base);
-        troca::carregaPacote(dm->cdsPrincipalAux, amostra().arquivo);
+        dm->conectaEm(copiaPrefeitura(std::string("incorpora_amostra_") +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        troca::carregaPacote(dm->cdsPrincipalAux, amostraIncorporacao().xml);
         inc = std::make_unique<Incorporacao>(*dm, ui);
         inc->ctx.EMPRESA = std::to_string(exemplo::kCamaraNaPrefeitura);
         inc->ctx.EMPRESA_UG = std::to_string(exemplo::kCamara);
@@ -72,7 +44,7 @@ struct IncorporaAmostra : ::testing::Test {
         EntradaIncorporacao e;
         e.dataInicial = "01/01/2024";
         e.dataFinal = "31/03/2024";
-        e.arquivo = amostra().arquivo;
+        e.arquivo = amostraIncorporacao().xml;
         return inc->incorporaEtapas(e, passosDeReferencia());
     }
 };

@@ -6,6 +6,7 @@
 #include "incorporation/Carga.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/janelas/GradeConjunto.h"
+#include "report/janelas/URelAnalise.h"
 #include "ui/InteracaoQt.h"
 
 #include <QApplication>
@@ -600,7 +601,35 @@ void TFrmIncorpora::rodaComEntradasDesligadas(void (incorp::Incorporacao::*rotin
     HABILITA_COMPONENTES();
 }
 
-void TFrmIncorpora::BtnIncorpClick() { rodaComEntradasDesligadas(&incorp::Incorporacao::BtnIncorpClick); }
+// "&Incorporar": the run with the inputs off; the summary window on the
+// closing question's Yes; afterwards the focus on the input a check pointed
+// to, or on the path list (the matching sets are closed: the next run needs
+// a new "Carregar &Arquivo").
+void TFrmIncorpora::BtnIncorpClick() {
+    DESABILITA_COMPONENTES();
+    incorp::EntradaIncorporacao e;
+    e.dataInicial = DATAINICIAL->date().toString("dd/MM/yyyy").toStdString();
+    e.dataFinal = DATAFINAL->date().toString("dd/MM/yyyy").toStdString();
+    e.fichasSemRelacionamento = inc_->avisoFicha;
+    e.arquivo = inc_->arquivo();
+    inc_->mostraResumo = [this](const incorp::Resumo& r) { mostraResumoIncorporacao(this, dm_, r); };
+    incorp::ResultadoIncorporacao r;
+    r.fim = incorp::FimIncorporacao::Recusada;
+    try {
+        r = inc_->incorpora(e);
+    } catch (const std::exception& ex) {
+        mensagem(TipoMensagem::Erro, "Erro", ex.what());
+    }
+    HABILITA_COMPONENTES();
+    if (r.fim == incorp::FimIncorporacao::Recusada) {
+        if (r.foco == incorp::CampoIncorporacao::DataInicial) DATAINICIAL->setFocus();
+        if (r.foco == incorp::CampoIncorporacao::DataFinal) DATAFINAL->setFocus();
+        return;
+    }
+    recarregaGrades();
+    mostraAviso();
+    ComboCaminho->setFocus();
+}
 
 void TFrmIncorpora::BtnDesincorpClick() { rodaComEntradasDesligadas(&incorp::Incorporacao::BtnDesincorpClick); }
 
