@@ -1,6 +1,7 @@
 #include "incorporation/ResumoArquivo.h"
 
 #include "common/Erro.h"
+#include "common/Texto.h"
 #include "config/Caminhos.h"
 
 #include <cstdio>
@@ -21,11 +22,14 @@ std::string formataHora(std::time_t t, const char* formato) {
     return buf;
 }
 
-// Letters and digits of ASCII; the rest of a name becomes "_" (accented
-// letters lose their accent's byte sequence, runs of "_" collapse).
-std::string paraNomeDeArquivo(const std::string& s) {
+// Letters and digits of ASCII (accented letters without their accent); the
+// rest of a name becomes "_" (runs of "_" collapse).
+std::string paraNomeDeArquivo(const std::string& utf8) {
+    // WIN1252 0xC0..0xFF without accents ("×" and "÷" are no letters).
+    static const char kSemAcento[] = "AAAAAAACEEEEIIIIDNOOOOO_OUUUUYTsaaaaaaaceeeeiiiidnooooo_ouuuuyty";
     std::string r;
-    for (unsigned char c : s) {
+    for (unsigned char c : utf8ParaWin1252(utf8)) {
+        if (c >= 0xC0) c = static_cast<unsigned char>(kSemAcento[c - 0xC0]);
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (ok)
             r.push_back(static_cast<char>(c));

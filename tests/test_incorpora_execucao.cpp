@@ -284,9 +284,9 @@ TEST_F(Execucao, ResumoGuardadoEmArquivoPorDataHoraEEntidade) {
     ASSERT_EQ(resumos().size(), 2u);
     EXPECT_NE(r1.arquivoResumo, r2.arquivoResumo);
     const std::string nome = fs::path(r1.arquivoResumo).filename().string();
-    // 2024-03-05_14-30-12_entidade-7_C_mara_Municipal_de_S_o_Jo_o.txt
+    // 2024-03-05_14-30-12_entidade-7_Camara_Municipal_de_Sao_Joao.txt
     EXPECT_EQ(nome.size() > 20 && nome[4] == '-' && nome[10] == '_' && nome[13] == '-', true) << nome;
-    EXPECT_NE(nome.find("_entidade-7_C_mara_Municipal_de_S_o_Jo_o"), std::string::npos) << nome;
+    EXPECT_NE(nome.find("_entidade-7_Camara_Municipal_de_Sao_Joao.txt"), std::string::npos) << nome;
     const std::string t = le(r1.arquivoResumo);
     EXPECT_NE(t.find("Entidade de origem (no arquivo): 7 - Câmara Municipal de São João\n"), std::string::npos) << t;
     EXPECT_NE(t.find("Período: 01/01/2024 a 31/03/2024\n"), std::string::npos);

@@ -6,13 +6,24 @@
 //   quorvel-cli ler-xml --arquivo ARQUIVO
 //   quorvel-cli [--ini PASTA | --base CAMINHO] relacionar --arquivo F --entidade E
 //               [--relacao R.csv] [--criar-entidade] [--gravar]
+//   quorvel-cli [--ini PASTA | --base CAMINHO] incorporar --arquivo F --entidade E
+//               --de DD/MM/AAAA --ate DD/MM/AAAA [--relacao R.csv] [--criar-entidade]
+//               [--resumo SAIDA.txt|SAIDA.pdf]
 //
 // The database is found as the program finds it (Kimb.ini of the program
 // folder, or of --ini PASTA), or given with --base (a file or host:path).
-// Exit status: 0 done; 1 failure; 2 refused (the check found problems, or
-// the run was cancelled; relacionar: some allocation still has no target, or
-// the target entity is missing and --criar-entidade was not given); 64 wrong
-// usage.
+// Exit status: 0 done; 1 failure (incorporar: a step failed, the message
+// names it); 2 refused (the check found problems, or the run was cancelled;
+// relacionar and incorporar: some allocation still has no target, or the
+// target entity is missing and --criar-entidade was not given; incorporar: a
+// check of the run refused it); 64 wrong usage.
+//
+// incorporar runs the same engine as the window: the file, the entity and
+// the allocation matching as relacionar makes them, then the run, with its
+// progress on the terminal and its summary printed at the end (and written to
+// --resumo: the text as kept in Incorporacoes/, or the printed report as PDF).
+// For tests only, QUORVEL_ETAPAS limits the run to the steps it names
+// ("CADFUNDO,DESHISMOD", or "*" for every step that exists), and says so.
 #include "common/Erro.h"
 #include "common/ErroSistema.h"
 #include "common/Interacao.h"
@@ -24,6 +35,11 @@
 #include "export/Inconsistencia.h"
 #include "incorporation/Carga.h"
 #include "incorporation/Incorpora.h"
+#include "incorporation/ResumoArquivo.h"
+#include "report/RelAnalise.h"
+#include "report/janelas/ImprimeResumo.h"
+
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <filesystem>
@@ -89,7 +105,10 @@ int uso() {
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] gerar-xml --ate-mes MM --pasta PASTA\n"
                  "  quorvel-cli ler-xml --arquivo ARQUIVO\n"
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] relacionar --arquivo F --entidade E\n"
-                 "              [--relacao R.csv] [--criar-entidade] [--gravar]\n";
+                 "              [--relacao R.csv] [--criar-entidade] [--gravar]\n"
+                 "  quorvel-cli [--ini PASTA | --base CAMINHO] incorporar --arquivo F --entidade E\n"
+                 "              --de DD/MM/AAAA --ate DD/MM/AAAA [--relacao R.csv] [--criar-entidade]\n"
+                 "              [--resumo SAIDA.txt|SAIDA.pdf]\n";
     return 64;
 }
 
@@ -194,15 +213,6 @@ std::string csv(const std::string& t) {
     return r + "\"";
 }
 
-// Upper case of a WIN1252 text, accented letters included.
-std::string maiusculas(std::string t) {
-    for (char& ch : t) {
-        const unsigned char u = static_cast<unsigned char>(ch);
-        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) ch = static_cast<char>(u - 0x20);
-    }
-    return t;
-}
-
 // The source entity of the file named by its code or its name.
 std::string entidadeDoArquivo(TDM& dm, const std::string& e) {
     const RecordSet& lista = dm.cdsLookEntidade;
@@ -211,9 +221,9 @@ std::string entidadeDoArquivo(TDM& dm, const std::string& e) {
     if (inteiro(aparar(e), codigo))
         for (size_t i = 0; i < lista.linhasArmazenadas(); ++i)
             if (lista.valor(i, cEmp).comoInteiro() == codigo) return lista.valor(i, cNome).comoTexto();
-    const std::string procurado = maiusculas(aparar(utf8ParaWin1252(e)));
+    const std::string procurado = maiusculasWin1252(aparar(utf8ParaWin1252(e)));
     for (size_t i = 0; i < lista.linhasArmazenadas(); ++i)
-        if (maiusculas(aparar(lista.valor(i, cNome).comoTexto())) == procurado) return lista.valor(i, cNome).comoTexto();
+        if (maiusculasWin1252(aparar(lista.valor(i, cNome).comoTexto())) == procurado) return lista.valor(i, cNome).comoTexto();
     throw Erro("Entidade " + e + " não encontrada no arquivo.");
 }
 
@@ -283,14 +293,16 @@ void imprimeRelacoes(incorp::Incorporacao& inc) {
     }
 }
 
-int relacionar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op, const std::set<std::string>& flags) {
-    if (!op.count("--arquivo") || !op.count("--entidade")) return uso();
+// The file, the source and target entities and the allocation matching (with
+// the relations of --relacao), as the window's "Carregar &Arquivo" makes them.
+// Returns 0 when ready, else the exit status.
+int preparaFichas(TDM& dm, InteracaoTerminal& ui, incorp::Incorporacao& inc, std::map<std::string, std::string>& op,
+                  const std::set<std::string>& flags) {
     const std::string arquivo = op["--arquivo"];
     if (!incorp::arquivoIncorporacaoValido(arquivo)) {
         ui.mensagem(TipoMensagem::Erro, "ATENÇÃO", incorp::mensagemArquivoInvalido());
         return 1;
     }
-    incorp::Incorporacao inc(dm, ui);
     inc.preparaJanela();
     if (inc.tipoEntidadeBase() != 1) {
         std::cerr << "Erro: a incorporação é feita na base da Prefeitura (entidade do tipo 1).\n";
@@ -300,22 +312,114 @@ int relacionar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
     if (!inc.CARREGA_ENTIDADE(arquivo, false)) return 1;
     const std::string nome = entidadeDoArquivo(dm, op["--entidade"]);
     ui.resposta = flags.count("--criar-entidade") > 0;
-    if (!inc.ENTIDADE(nome)) {
+    const bool achada = inc.ENTIDADE(nome);
+    ui.resposta = false;
+    if (!achada) {
         std::cerr << "Entidade de destino não encontrada na base da Prefeitura (use --criar-entidade para criá-la).\n";
         return 2;
     }
     inc.montaFichas();
     if (op.count("--relacao")) aplicaRelacoes(inc, op["--relacao"]);
+    return 0;
+}
+
+// The allocations still without a target, on stderr; true when there are some.
+bool listaSemDestino(incorp::Incorporacao& inc) {
+    const auto sem = inc.fichasSemDestino();
+    for (const auto& [c, i] : sem)
+        std::cerr << "Sem ficha de destino: " << nomeClasse(c) << ' '
+                  << inc.fichas(c).valor(i, inc.fichas(c).campo("FICHA_UG")).comoTexto() << '\n';
+    return !sem.empty();
+}
+
+int relacionar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op, const std::set<std::string>& flags) {
+    incorp::Incorporacao inc(dm, ui);
+    if (int rc = preparaFichas(dm, ui, inc, op, flags)) return rc;
     if (flags.count("--gravar")) {
         inc.Gravar();
         if (!inc.recusas().empty()) return 1;
     }
     imprimeRelacoes(inc);
-    const auto sem = inc.fichasSemDestino();
-    for (const auto& [c, i] : sem)
-        std::cerr << "Sem ficha de destino: " << nomeClasse(c) << ' '
-                  << inc.fichas(c).valor(i, inc.fichas(c).campo("FICHA_UG")).comoTexto() << '\n';
-    return sem.empty() ? 0 : 2;
+    return listaSemDestino(inc) ? 2 : 0;
+}
+
+// ---------------------------------------------------------------- incorporar
+
+// QUORVEL_ETAPAS (tests): the steps it names, in run order; "*" every step
+// that exists. Empty when not set.
+std::vector<incorp::PassoIncorporacao> etapasDeTeste() {
+    const char* v = std::getenv("QUORVEL_ETAPAS");
+    if (!v || !*v) return {};
+    std::set<std::string> nomes;
+    std::stringstream ss(v);
+    std::string n;
+    while (std::getline(ss, n, ',')) nomes.insert(aparar(n));
+    std::vector<incorp::PassoIncorporacao> r;
+    for (const auto& p : incorp::passosIncorporacao())
+        if (nomes.count(p.nome) || (nomes.count("*") && p.rotina)) r.push_back(p);
+    if (r.empty()) throw Erro(std::string("QUORVEL_ETAPAS não nomeia nenhuma etapa: ") + v);
+    return r;
+}
+
+// The summary into --resumo: a PDF of the printed report, or the text kept in
+// Incorporacoes/.
+void gravaResumo(TDM& dm, const std::string& saida, const std::string& textoGuardado, const incorp::Resumo& resumo,
+                 int argc, char** argv) {
+    std::string ext = saida.size() >= 4 ? saida.substr(saida.size() - 4) : std::string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".pdf") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        if (relatorio::salvaPdfResumo(caminhoNativo(saida), relatorio::leCabecalhoResumo(dm), resumo.linhas()) < 1)
+            throw Erro("Não foi possível gravar o resumo em " + saida);
+        return;
+    }
+    std::ofstream f(caminhoNativo(saida), std::ios::binary | std::ios::trunc);
+    f << textoGuardado;
+    f.flush();
+    if (!f) throw Erro("Não foi possível gravar o resumo em " + saida);
+}
+
+int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op, const std::set<std::string>& flags,
+               int argc, char** argv) {
+    const std::vector<incorp::PassoIncorporacao> teste = etapasDeTeste();
+    incorp::Incorporacao inc(dm, ui);
+    if (int rc = preparaFichas(dm, ui, inc, op, flags)) return rc;
+    // As the window's run refuses while red rows are shown.
+    if (listaSemDestino(inc)) {
+        std::cerr << "Incorporação recusada: relacione as fichas acima (quorvel-cli relacionar, --relacao).\n";
+        return 2;
+    }
+    incorp::EntradaIncorporacao e;
+    e.dataInicial = op["--de"];
+    e.dataFinal = op["--ate"];
+    e.arquivo = op["--arquivo"];
+    if (!teste.empty()) {
+        std::string lista;
+        for (const auto& p : teste) lista += (lista.empty() ? "" : ",") + std::string(p.nome);
+        std::cerr << "Atenção: execução de teste restrita às etapas (QUORVEL_ETAPAS): " << lista << '\n';
+    }
+    const incorp::ResultadoIncorporacao r = teste.empty() ? inc.incorpora(e) : inc.incorporaEtapas(e, teste);
+    if (r.fim == incorp::FimIncorporacao::Recusada) return 2;
+    std::cout << '\n';
+    for (const auto& l : inc.resumo.linhas()) std::cout << l << '\n';
+    if (!r.arquivoResumo.empty()) std::cout << "Resumo guardado em: " << r.arquivoResumo << '\n';
+    std::cout << std::flush;
+    if (op.count("--resumo")) {
+        std::string texto;
+        if (!r.arquivoResumo.empty()) {
+            std::ifstream f(r.arquivoResumo, std::ios::binary);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            texto = ss.str();
+        } else {
+            for (const auto& l : inc.resumo.linhas()) texto += l + "\n";
+        }
+        gravaResumo(dm, op["--resumo"], texto, inc.resumo, argc, argv);
+    }
+    return r.fim == incorp::FimIncorporacao::Concluida ? 0 : 1;
 }
 
 } // namespace
@@ -339,9 +443,10 @@ int main(int argc, char** argv) {
     }
     for (const auto& [k, v] : op)
         if (k != "--ini" && k != "--base" && k != "--ate-mes" && k != "--pasta" && k != "--arquivo" && k != "--entidade" &&
-            k != "--relacao")
+            k != "--relacao" && k != "--de" && k != "--ate" && k != "--resumo")
             return uso();
-    if (!flags.empty() && comando != "relacionar") return uso();
+    if (flags.count("--gravar") && comando != "relacionar") return uso();
+    if (flags.count("--criar-entidade") && comando != "relacionar" && comando != "incorporar") return uso();
     if (comando.empty()) return uso();
 
     InteracaoTerminal ui;
@@ -350,9 +455,12 @@ int main(int argc, char** argv) {
             if (!op.count("--arquivo")) return uso();
             return lerXml(op["--arquivo"]);
         }
-        if (comando != "verificar" && comando != "corrigir" && comando != "gerar-xml" && comando != "relacionar") return uso();
-        if (comando == "relacionar" && (!op.count("--arquivo") || !op.count("--entidade"))) return uso();
-        int mes = comando == "relacionar" ? 12 : mesDe(op, comando == "gerar-xml");
+        const bool comFichas = comando == "relacionar" || comando == "incorporar";
+        if (comando != "verificar" && comando != "corrigir" && comando != "gerar-xml" && !comFichas) return uso();
+        if (comFichas && (!op.count("--arquivo") || !op.count("--entidade"))) return uso();
+        if (comando == "incorporar" && (!op.count("--de") || !op.count("--ate"))) return uso();
+        if (comando != "incorporar" && (op.count("--de") || op.count("--ate") || op.count("--resumo"))) return uso();
+        int mes = comFichas ? 12 : mesDe(op, comando == "gerar-xml");
 
         if (op.count("--ini")) {
             std::string pasta = op["--ini"];
@@ -367,6 +475,7 @@ int main(int argc, char** argv) {
         }
         if (!KORVEN_OK(dm, true)) return 2;
         if (comando == "relacionar") return relacionar(dm, ui, op, flags);
+        if (comando == "incorporar") return incorporar(dm, ui, op, flags, argc, argv);
 
         if (comando == "verificar") return imprimeVerificacao(exporta::verifica_inconsistencia(dm, mes));
         if (comando == "corrigir") {
