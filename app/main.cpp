@@ -34,9 +34,10 @@ int main(int argc, char** argv) {
         // maximising does nothing, so the frame takes the screen itself.
         if (QScreen* tela = QGuiApplication::primaryScreen()) principal.setGeometry(tela->availableGeometry());
         principal.showMaximized();
-        // The demo opens the export window at once.
-        if (qEnvironmentVariable("QUORVEL_ABRIR") == "gerar-xml" && !principal.GrGerar->isHidden())
-            principal.SbGerarClick();
+        // The demo opens the function window at once.
+        const QString abrir = qEnvironmentVariable("QUORVEL_ABRIR");
+        if (abrir == "gerar-xml" && !principal.GrGerar->isHidden()) principal.SbGerarClick();
+        if (abrir == "incorporar" && !principal.GrLic->isHidden()) principal.SbIncorporaClick();
         r = app.exec();
         FrmPrincipal = nullptr;
     } catch (const std::exception& e) {
