@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -306,4 +307,47 @@ TEST_F(IncorporaTelas, DISABLED_Janela) {
     const QPixmap tela = QGuiApplication::primaryScreen()->grabWindow(0);
     ASSERT_FALSE(tela.isNull());
     EXPECT_TRUE(tela.save(QString::fromStdString(pastaFontes()) + "/docs/janela-incorporacao.png"));
+}
+
+// "&Incorporar": a refused check points to its input; the run's closing
+// question opens the summary window on Yes; the grids are emptied after it
+// (the next run needs a new load).
+TEST_F(JanelaIncorpora, IncorporarDaJanela) {
+    abre();
+    carregaCamara();
+    for (auto [origem, destino] : std::vector<std::pair<int, int>>{{3, 24}, {6, 27}, {9, 30}, {12, 33}, {15, 9100}})
+        w->inc().relaciona(ClasseFicha::DespesaOR, static_cast<size_t>(linha(ClasseFicha::DespesaOR, origem)), destino);
+    ASSERT_TRUE(w->inc().fichasSemDestino().empty());
+    w->DATAINICIAL->setDate(QDate(2024, 4, 1));
+    w->DATAFINAL->setDate(QDate(2024, 3, 31));
+    w->mensagens.clear();
+    w->BtnIncorpClick();
+    ASSERT_EQ(w->mensagens.size(), 1u);
+    EXPECT_EQ(w->mensagens[0].second, "Data Inicial deve ser menor que a Data Final!");
+    EXPECT_EQ(w->focusWidget(), w->DATAINICIAL);
+    EXPECT_TRUE(habilitados(true, true));
+    EXPECT_GT(w->gDesDis->model()->rowCount(), 0); // refused: the matching stays
+
+    w->DATAINICIAL->setDate(QDate(2024, 1, 1));
+    w->mensagens.clear();
+    if (!passosSemRotina(passosIncorporacao()).empty()) {
+        w->BtnIncorpClick();
+        ASSERT_EQ(w->mensagens.size(), 1u);
+        EXPECT_NE(w->mensagens[0].second.find("estas etapas ainda não existem"), std::string::npos);
+        return;
+    }
+    bool resumoVisto = false;
+    QTimer::singleShot(100, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        resumoVisto = m && m->objectName() == "FrmRelAnalise";
+        if (auto* b = m ? m->findChild<QPushButton*>("BtnSair") : nullptr) b->click();
+    });
+    w->respostas = {true};
+    w->BtnIncorpClick();
+    EXPECT_TRUE(resumoVisto);
+    ASSERT_EQ(w->perguntas.size(), 1u);
+    EXPECT_EQ(w->perguntas[0], "Atenção|Deseja visualizar o Resumo da Incorporação Detalhada por Entidade?");
+    EXPECT_EQ(w->gDesDis->model()->rowCount(), 0);
+    EXPECT_TRUE(habilitados(true, true));
+    EXPECT_EQ(w->ProgressoGeral->value(), 0);
 }
