@@ -191,6 +191,7 @@ public:
 
     // --- the run ("&Incorporar") ------------------------------------------------
     // The checks (each refusal is an error box; nothing is written), the
+    // triggers a killed run left off put back (and said), the
     // carried-over-commitments decision, every step of passosIncorporacao()
     // in order, each one unit of work, with the step reset after it and the
     // overall bar; then the closing: status "...", bar at rest, the summary

@@ -7,6 +7,7 @@
 #include "common/Texto.h"
 #include "common/funcoes.h"
 #include "config/Caminhos.h"
+#include "data/Gatilhos.h"
 #include "dm/BaseDados.h"
 #include "incorporation/ResumoArquivo.h"
 
@@ -96,6 +97,10 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
                       "A incorporação não pode ser iniciada: estas etapas ainda não existem nesta versão do "
                       "programa:\n" + lista);
     }
+
+    // Triggers that a run killed since this connection was opened left off
+    // are put back (and the person told) before any step relies on them.
+    bd::recuperaGatilhos(conexao(), io_);
 
     ctx.DATAINICIAL = paraData(inicio);
     ctx.DATAFINAL = paraData(fim);
