@@ -236,7 +236,7 @@ public:
     void etapaDesfeita() { ++etapasDesfeitas_; }
 
 private:
-    std::string guardaResumo(const EntradaIncorporacao& entrada, const ResultadoIncorporacao& res);
+    std::string guardaResumo(const EntradaIncorporacao& entrada, const ResultadoIncorporacao& res, size_t etapas);
     std::string nomeEntidadeOrigem();
 
     TDM& dm_;

@@ -153,7 +153,7 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
     io_.progresso(0, 0, 1);
     io_.status("...");
     io_.progresso(0, 0, 0);
-    res.arquivoResumo = guardaResumo(entrada, res);
+    res.arquivoResumo = guardaResumo(entrada, res, passos.size());
     if (falho)
         io_.mensagem(TipoMensagem::Erro, "Erro",
                      "A etapa \"" + std::string(falho->rotulo) + "\" (" + falho->nome +
@@ -166,7 +166,8 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
     return res;
 }
 
-std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const ResultadoIncorporacao& res) {
+std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const ResultadoIncorporacao& res,
+                                       size_t etapas) {
     RegistroResumo r;
     r.quando = std::time(nullptr);
     r.banco = conexao().parametros().banco;
@@ -182,6 +183,10 @@ std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const
     case FimIncorporacao::Falhou: r.situacao = "interrompida na etapa " + res.passoFalho; break;
     case FimIncorporacao::Recusada: r.situacao = "recusada"; break;
     }
+    // A run limited to some steps says so.
+    if (etapas != passosIncorporacao().size())
+        r.situacao += " (execução restrita a " + std::to_string(etapas) + " das " +
+                      std::to_string(passosIncorporacao().size()) + " etapas)";
     r.recusas = recusas_;
     std::string pasta = pastaResumos;
     if (pasta.empty()) pasta = pastaResumosPadrao();

@@ -148,7 +148,7 @@ TEST(CliIncorporar, ResumoImpressoEGravadoEmTextoEPdf) {
     EXPECT_EQ(t, le(kept));
     EXPECT_NE(t.find("Entidade de origem (no arquivo): 1 - CÂMARA MUNICIPAL DE RIBEIRÃO CLARO DO SUL\n"), std::string::npos)
         << t;
-    EXPECT_NE(t.find("Situação: concluída\n"), std::string::npos);
+    EXPECT_NE(t.find("Situação: concluída"), std::string::npos);
 
     // The second run changes nothing; its summary as PDF.
     const FotoBase depois = foto(banco);

@@ -263,7 +263,8 @@ TEST_F(Execucao, EtapaQueFalhaEhDesfeitaEParaAIncorporacao) {
     // Kept in a file too.
     ASSERT_EQ(r.arquivoResumo.empty(), false);
     const std::string arquivo = le(r.arquivoResumo);
-    EXPECT_NE(arquivo.find("Situação: interrompida na etapa FALHA"), std::string::npos) << arquivo;
+    EXPECT_NE(arquivo.find("Situação: interrompida na etapa FALHA (execução restrita a 3 das 44 etapas)"), std::string::npos)
+        << arquivo;
     EXPECT_NE(arquivo.find(texto), std::string::npos);
 }
 
@@ -290,7 +291,7 @@ TEST_F(Execucao, ResumoGuardadoEmArquivoPorDataHoraEEntidade) {
     const std::string t = le(r1.arquivoResumo);
     EXPECT_NE(t.find("Entidade de origem (no arquivo): 7 - Câmara Municipal de São João\n"), std::string::npos) << t;
     EXPECT_NE(t.find("Período: 01/01/2024 a 31/03/2024\n"), std::string::npos);
-    EXPECT_NE(t.find("Situação: concluída\n"), std::string::npos);
+    EXPECT_NE(t.find("Situação: concluída (execução restrita a 1 das 44 etapas)\n"), std::string::npos) << t;
     EXPECT_NE(t.find(" Total Reservado: 10,50\n"), std::string::npos) << t;
     // Beside the person's settings file when no folder is given.
     EXPECT_EQ(pastaResumosPadrao().substr(pastaResumosPadrao().size() - 14), "Incorporacoes/");
