@@ -336,12 +336,18 @@ TEST_F(JanelaIncorpora, IncorporarDaJanela) {
         EXPECT_NE(w->mensagens[0].second.find("estas etapas ainda não existem"), std::string::npos);
         return;
     }
+    // The summary window, once it is up, is left with "Sair (Esc)" (the run
+    // lets events through while it works, so the timer waits for it).
     bool resumoVisto = false;
-    QTimer::singleShot(100, [&] {
+    QTimer espera;
+    QObject::connect(&espera, &QTimer::timeout, [&] {
         QWidget* m = QApplication::activeModalWidget();
-        resumoVisto = m && m->objectName() == "FrmRelAnalise";
-        if (auto* b = m ? m->findChild<QPushButton*>("BtnSair") : nullptr) b->click();
+        if (!m || m->objectName() != "FrmRelAnalise") return;
+        resumoVisto = true;
+        espera.stop();
+        if (auto* b = m->findChild<QPushButton*>("BtnSair")) b->click();
     });
+    espera.start(20);
     w->respostas = {true};
     w->BtnIncorpClick();
     EXPECT_TRUE(resumoVisto);
