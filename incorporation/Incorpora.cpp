@@ -122,8 +122,8 @@ const std::vector<PassoIncorporacao>& passosIncorporacao() {
         {"CONDIA_TCE", "Diário", CONDIA_TCE},
         {"ORDCRE", "Ordem de Crédito", ORDCRE},
         {"RATEIO_PAGAMENTO", "Rateio de Pagamento", nullptr},
-        {"ATUALIZA_SALDOS_EXTRA", "Saldos Extra", nullptr},
-        {"ATUALIZA_SALDOS_CONTA", "Saldos das Contas", nullptr},
+        {"ATUALIZA_SALDOS_EXTRA", "Saldos Extra", ATUALIZA_SALDOS_EXTRA},
+        {"ATUALIZA_SALDOS_CONTA", "Saldos das Contas", ATUALIZA_SALDOS_CONTA},
     };
     return passos;
 }
