@@ -7,6 +7,7 @@
 // Progress through Interacao: status(texto) is the step's status line;
 // progresso(n, total, 0) the run's overall bar (steps), progresso(i, linhas, 1)
 // the current step's rows; progresso(0, 0, barra) puts a bar at rest.
+#include "incorporation/Conferencia.h"
 #include "incorporation/Contexto.h"
 #include "incorporation/Fichas.h"
 #include "incorporation/Resumo.h"
@@ -75,6 +76,10 @@ struct ResultadoIncorporacao {
     std::string passoFalho;                    // the step that failed (its name)
     std::string erro;                          // the failure's text
     std::string arquivoResumo;                 // the summary's text file ("" when none was written)
+    // The closing check of a run that ended: amounts of the file that differ
+    // from those in the consolidated database ("ETAPA: keys: amounts"); when
+    // the check itself could not be made, its error is the one line.
+    std::vector<std::string> diferencas;
 };
 
 // The step reset: the four auxiliary sets of the data module closed, without
@@ -204,6 +209,9 @@ public:
     // The same run over the given steps only: for tests, and for runs that the
     // person explicitly limits to some steps (quorvel-cli in test mode).
     ResultadoIncorporacao incorporaEtapas(const EntradaIncorporacao& entrada, const std::vector<PassoIncorporacao>& passos);
+    // The closing check of a run (Conferencia.h) over the movement steps
+    // named in `passos`, with the context and the loaded file as they stand.
+    Conferencia confere(const std::vector<std::string>& passos);
     // Shows the summary (the window's summary window); called when the person
     // answers Yes to the closing question.
     std::function<void(const Resumo&)> mostraResumo;

@@ -150,6 +150,21 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
         for (size_t i = 0; i < res.passosConcluidos.size(); ++i) feitos.push_back(passos[i].rotulo);
         resumo.gravaInterrupcao(falho->rotulo, falho->nome, res.erro, feitos, passos.size());
     }
+    // --- the check of what arrived against what was sent ------------------
+    if (!falho) {
+        try {
+            const Conferencia c = confere(res.passosConcluidos);
+            c.gravaNoResumo(resumo);
+            for (const auto& d : c.diferencas) res.diferencas.push_back(d.passo + ": " + d.texto);
+        } catch (const std::exception& e) {
+            // Unchecked is not agreed: said in the summary and counted as a difference.
+            const std::string texto = std::string("A conferência do arquivo com a base consolidada não pôde ser feita: ") + e.what();
+            resumo.acrescentaLinha(Resumo::preencheTitulo("CONFERÊNCIA DO ARQUIVO COM A BASE CONSOLIDADA"));
+            resumo.acrescentaLinha(" " + texto);
+            resumo.acrescentaLinha(" ");
+            res.diferencas.push_back(texto);
+        }
+    }
     io_.progresso(0, 0, 1);
     io_.status("...");
     io_.progresso(0, 0, 0);
@@ -179,7 +194,9 @@ std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const
     r.dataFinal = aparar(entrada.dataFinal);
     r.incorporaRestos = ctx.INCORPORA_RESTOS;
     switch (res.fim) {
-    case FimIncorporacao::Concluida: r.situacao = "concluída"; break;
+    case FimIncorporacao::Concluida:
+        r.situacao = res.diferencas.empty() ? "concluída" : "concluída, com diferenças entre o arquivo e a base consolidada";
+        break;
     case FimIncorporacao::Falhou: r.situacao = "interrompida na etapa " + res.passoFalho; break;
     case FimIncorporacao::Recusada: r.situacao = "recusada"; break;
     }
@@ -197,6 +214,10 @@ std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const
                      std::string("O resumo desta incorporação não pôde ser guardado em arquivo:\n") + e.what());
         return {};
     }
+}
+
+Conferencia Incorporacao::confere(const std::vector<std::string>& passos) {
+    return incorp::confere(conexao(), pacote(), ctx, passos);
 }
 
 std::string Incorporacao::nomeEntidadeOrigem() {

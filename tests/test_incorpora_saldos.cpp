@@ -16,8 +16,8 @@ protected:
     int reg = 0;
     void conta(const std::string& conta, Valor empresa, Valor saldoBanco = Valor()) {
         // Stale figures that the step must replace.
-        sql("INSERT INTO DESCON (BANCO, CONTA, BALCO, EMPRESA, CREDI, DEBIT, SALDO, SALDOBANCO) "
-            "VALUES ('001', ?, '111101', ?, 5, 5, 5, ?)",
+        sql("INSERT INTO DESCON (BANCO, CONTA, BALCO, VINGRUPO, VINCODIGO, EMPRESA, CREDI, DEBIT, SALDO, SALDOBANCO) "
+            "VALUES ('001', ?, '111101', '001', '001', ?, 5, 5, 5, ?)",
             {Valor(conta), empresa, saldoBanco});
     }
     void movimento(const std::string& conta, Valor debito, Valor credito) {

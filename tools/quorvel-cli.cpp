@@ -13,7 +13,8 @@
 // The database is found as the program finds it (Kimb.ini of the program
 // folder, or of --ini PASTA), or given with --base (a file or host:path).
 // Exit status: 0 done; 1 failure (incorporar: a step failed, the message
-// names it); 2 refused (the check found problems, or the run was cancelled;
+// names it; or the closing check found amounts in the consolidated database
+// that differ from the file's, listed under "CONFERÊNCIA" in the summary); 2 refused (the check found problems, or the run was cancelled;
 // relacionar and incorporar: some allocation still has no target, or the
 // target entity is missing and --criar-entidade was not given; incorporar: a
 // check of the run refused it); 64 wrong usage.
@@ -108,7 +109,9 @@ int uso() {
                  "              [--relacao R.csv] [--criar-entidade] [--gravar]\n"
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] incorporar --arquivo F --entidade E\n"
                  "              --de DD/MM/AAAA --ate DD/MM/AAAA [--relacao R.csv] [--criar-entidade]\n"
-                 "              [--resumo SAIDA.txt|SAIDA.pdf]\n";
+                 "              [--resumo SAIDA.txt|SAIDA.pdf]\n"
+                 "saída: 0 concluído; 1 falha (incorporar: etapa com erro, ou diferenças entre o arquivo\n"
+                 "       e a base consolidada na conferência); 2 recusado; 64 uso incorreto\n";
     return 64;
 }
 
@@ -419,7 +422,13 @@ int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
         }
         gravaResumo(dm, op["--resumo"], texto, inc.resumo, argc, argv);
     }
-    return r.fim == incorp::FimIncorporacao::Concluida ? 0 : 1;
+    if (r.fim != incorp::FimIncorporacao::Concluida) return 1;
+    if (!r.diferencas.empty()) {
+        std::cerr << "Atenção: a conferência encontrou " << r.diferencas.size()
+                  << " diferença(s) entre o arquivo e a base consolidada (ver CONFERÊNCIA no resumo).\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
