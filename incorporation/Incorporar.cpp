@@ -175,6 +175,11 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
                          ") não pôde ser concluída e foi desfeita: nada dela foi gravado.\n\n" + res.erro +
                          "\n\nA incorporação parou nesta etapa. As etapas anteriores estão gravadas; uma nova "
                          "incorporação do mesmo arquivo e período completa o restante.");
+    if (!res.diferencas.empty())
+        io_.mensagem(TipoMensagem::Aviso, "Atenção",
+                     "A conferência encontrou " + std::to_string(res.diferencas.size()) +
+                         " diferença(s) entre os valores do arquivo e os da base consolidada.\n\nVeja \"CONFERÊNCIA\" "
+                         "no Resumo da Incorporação.");
     if (io_.pergunta("Atenção", "Deseja visualizar o Resumo da Incorporação Detalhada por Entidade?") && mostraResumo)
         mostraResumo(resumo);
     fechaFichas();

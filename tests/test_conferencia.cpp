@@ -86,6 +86,10 @@ TEST_F(ConferenciaReservas, RunFechaComAConferenciaNoResumo) {
     EXPECT_EQ(r.diferencas[0], "RESERVA: Reservas - RESERVA 2: VALOR no arquivo 60,00, na base 50,00");
     EXPECT_TRUE(contem(inc->resumo.linhas(), " DIFERENÇAS ENTRE O ARQUIVO E A BASE CONSOLIDADA (1):"));
     EXPECT_FALSE(contem(inc->resumo.linhas(), "Nenhuma diferença"));
+    // The person is told before the question about the summary.
+    ASSERT_FALSE(ui.mensagens.empty());
+    EXPECT_EQ(ui.mensagens.back().titulo, "Atenção");
+    EXPECT_NE(ui.mensagens.back().texto.find("A conferência encontrou 1 diferença(s)"), std::string::npos);
     std::ifstream f(r.arquivoResumo);
     const std::string guardado((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(guardado.find("Situação: concluída, com diferenças entre o arquivo e a base consolidada"), std::string::npos);

@@ -17,14 +17,19 @@ TEST(ConferenciaAmostra, SemDiferencasEDepoisDeAlterarABaseOCliSaiComUm) {
     EXPECT_NE(a.saida.texto.find("Nenhuma diferença entre o arquivo e a base consolidada."), std::string::npos) << a.saida.texto;
     EXPECT_NE(a.saida.texto.find("Empenhos (DESPES.VADEM): arquivo "), std::string::npos);
 
-    // A commitment of the source entity, changed in the consolidated database.
+    // A commitment of the source entity of the period, changed in the
+    // consolidated database (the carried-over ones are not taken again by a
+    // run that starts in January).
     const Valor origem(int64_t{exemplo::kCamara});
-    const int64_t pkempUg = a.c->valor("SELECT MIN(PKEMP_UG) FROM DESPES WHERE EMPRESA_UG = ? AND VADEM > 0", {origem}).comoInteiro();
-    a.c->executa("UPDATE DESPES SET VADEM = VADEM + 0.01 WHERE EMPRESA_UG = ? AND PKEMP_UG = ?", {origem, Valor(pkempUg)});
+    const int64_t pkempUg = a.c->valor("SELECT MIN(PKEMP_UG) FROM DESPES WHERE EMPRESA_UG = ? AND VADEM > 0 AND DATAE >= ?",
+                                       {origem, Valor(Data::deAMD(2024, 1, 1))})
+                                .comoInteiro();
+    ASSERT_EQ(a.c->executa("UPDATE DESPES SET VADEM = VADEM + 0.01 WHERE EMPRESA_UG = ? AND PKEMP_UG = ?", {origem, Valor(pkempUg)}), 1)
+        << pkempUg;
     a.outraVez();
     EXPECT_EQ(a.saida.rc, 1) << a.saida.texto;
     EXPECT_NE(a.saida.texto.find("DIFERENÇAS ENTRE O ARQUIVO E A BASE CONSOLIDADA (1):"), std::string::npos) << a.saida.texto;
     EXPECT_NE(a.saida.texto.find("EMPENHO: Empenhos - PKEMP " + std::to_string(pkempUg) + ", FICHA "), std::string::npos)
         << a.saida.texto;
-    EXPECT_NE(a.saida.texto.find("diferença(s) entre o arquivo e a base consolidada"), std::string::npos);
+    EXPECT_NE(a.saida.texto.find("A conferência encontrou 1 diferença(s)"), std::string::npos);
 }

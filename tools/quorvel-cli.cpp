@@ -423,12 +423,8 @@ int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
         gravaResumo(dm, op["--resumo"], texto, inc.resumo, argc, argv);
     }
     if (r.fim != incorp::FimIncorporacao::Concluida) return 1;
-    if (!r.diferencas.empty()) {
-        std::cerr << "Atenção: a conferência encontrou " << r.diferencas.size()
-                  << " diferença(s) entre o arquivo e a base consolidada (ver CONFERÊNCIA no resumo).\n";
-        return 1;
-    }
-    return 0;
+    // The run has said so (and the summary lists them).
+    return r.diferencas.empty() ? 0 : 1;
 }
 
 } // namespace
