@@ -121,7 +121,7 @@ const std::vector<PassoIncorporacao>& passosIncorporacao() {
         {"TRANSFERENCIA", "Transferência entre Contas", TRANSFERENCIA},
         {"CONDIA_TCE", "Diário", CONDIA_TCE},
         {"ORDCRE", "Ordem de Crédito", ORDCRE},
-        {"RATEIO_PAGAMENTO", "Rateio de Pagamento", nullptr},
+        {"RATEIO_PAGAMENTO", "Rateio de Pagamento", RATEIO_PAGAMENTO},
         {"ATUALIZA_SALDOS_EXTRA", "Saldos Extra", ATUALIZA_SALDOS_EXTRA},
         {"ATUALIZA_SALDOS_CONTA", "Saldos das Contas", ATUALIZA_SALDOS_CONTA},
     };
