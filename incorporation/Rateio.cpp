@@ -366,10 +366,11 @@ private:
         if (emBranco(conta)) conta = contaDaEntidade(s.empresa);
         auto it = descontos_.find({s.pkemp.comoInteiro(), s.numsub.comoInteiro()});
         if (it == descontos_.end()) return;
-        const Valor dtlan = doc && !doc->dtlan.nulo() ? Valor(doc->dtlan.comoData()) : Valor(o.dtpag);
+        Data dtlan = o.dtpag;
+        if (doc && !doc->dtlan.nulo()) dtlan = doc->dtlan.comoData();
         for (const Desconto& d : it->second) {
             linhas.push_back({Valor(o.ordpg), Valor(item), s.pkemp, s.nempg, s.numsub, Valor(d.valor), Valor(Decimal{0, 0}), texto(conta),
-                              Valor("DESCONTO"), Valor(d.valor), dtlan, s.empresa, o.ordpgseq, tipoDoc(doc),
+                              Valor("DESCONTO"), Valor(d.valor), Valor(dtlan), s.empresa, o.ordpgseq, tipoDoc(doc),
                               doc ? doc->cheqord : Valor(), d.ficha});
             ++item;
         }
