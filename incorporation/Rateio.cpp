@@ -121,6 +121,8 @@ public:
     }
 
 private:
+    // The period's first and last day. Timestamps (payment, document and
+    // credit-order dates) are in it by their day, whatever the hour.
     std::vector<Valor> periodo() const { return {Valor(ctx_.DATAINICIAL), Valor(ctx_.DATAFINAL)}; }
 
     // --- the cash-account check ----------------------------------------------------
@@ -176,7 +178,9 @@ private:
     // --- what the breakdown reads, once --------------------------------------------
     void carrega() {
         const std::vector<Valor> p = periodo();
-        // The confirmed orders paid in the period, by number.
+        // The confirmed orders paid in the period, by number: the general
+        // cash account changes from order to order, so the order of the
+        // visit must be the same on every run.
         {
             bd::Comando& c = e_.comando("SELECT ORDPG, ORDPGSEQ, DTPAG, ANULA FROM ORDPAG WHERE COMP='S' AND CAST(DTPAG AS DATE)>=? AND "
                                         "CAST(DTPAG AS DATE)<=? ORDER BY ORDPG");
