@@ -1,6 +1,7 @@
 #pragma once
-// The rebuild of an entity's balancing deposit credit orders for a period,
-// used by the disincorporation after it has taken a period back.
+// Balancing deposit credit orders: the reconciliation of revenue with
+// deposits of the incorporation run, and the rebuild of an entity's orders
+// for a period, used by the disincorporation after it has taken a period back.
 #include "data/Valor.h"
 
 #include <cstddef>
@@ -13,6 +14,19 @@ class ErroBanco;
 } // namespace kimb::bd
 
 namespace kimb::incorp {
+
+class Etapa;
+class Incorporacao;
+
+// The reconciliation of the credit-order step inside step `e`: for every day
+// and account of the period (whole database) whose revenue and deposits
+// (credit orders no commitment refers to) differ to the cent, one credit
+// order of the difference, numbered after the highest. One refused order
+// (reported) takes the others back with it.
+void equilibraDepositos(Etapa& e);
+// GEN_ORDCRE after the highest credit order; run after the commit of the
+// step that wrote orders (generators stand outside transactions).
+void geradorOrdensCredito(Incorporacao& inc);
 
 // For every day and account of the period on which the revenue of entity
 // `empresa` (target code) differs from the deposits on the entity's accounts,

@@ -4,7 +4,9 @@
 // sub-commitments, one row per discount withheld on a sub-commitment, and one
 // row per credit order returned through a commitment. Then the cash account of
 // the discount rows is carried to the discount documents, the revenue entries
-// and the credit orders of the orders.
+// and the credit orders of the orders; when revenue or credit orders moved,
+// the period's deposits are balanced against its revenue again, as the
+// credit-order step does just before.
 //
 // The breakdown is sequential: the order's documents, by their number, are
 // consumed one after the other against the sub-commitments' net amounts (in
@@ -28,6 +30,7 @@
 #include "incorporation/Contexto.h"
 #include "incorporation/Etapa.h"
 #include "incorporation/Incorpora.h"
+#include "incorporation/OrdensCredito.h"
 #include "incorporation/Passos.h"
 
 #include <map>
@@ -95,7 +98,9 @@ class Rateio {
 public:
     explicit Rateio(Etapa& e) : e_(e), ctx_(e.ctx()) {}
 
-    void executa() {
+    // True when the deposits were balanced again (credit orders may have
+    // been written).
+    bool executa() {
         e_.status("Rateio de Pagamento");
         tipoPadrao_ = e_.valor("SELECT first 1 CODIGO FROM tipo_doc_financeiro where REGPADRAO = 'S' ");
         // Orders without value lose their confirmation, in the whole database.
@@ -103,7 +108,7 @@ public:
         baixa_ = e_.valor("select baixa from cadcli").comoTexto();
         if (baixa_ != "C" && faltaContaCaixa()) {
             e_.statusFim();
-            return;
+            return false;
         }
         caixaGeral_ = primeiraCaixa();
         carrega();
@@ -115,9 +120,15 @@ public:
             e_.avanca();
         }
         devolucoes();
-        propagaContas();
         e_.terminaProgresso();
+        const bool moveu = propagaContas();
+        // Revenue entries and credit orders moved to the cash account leave
+        // the days and accounts the credit-order step had just balanced
+        // unbalanced: they are balanced again, so that the run ends with
+        // deposits equal to revenue and a second run has nothing to add.
+        if (moveu) equilibraDepositos(e_);
         e_.statusFim();
+        return moveu;
     }
 
 private:
@@ -412,7 +423,8 @@ private:
     }
 
     // --- the cash account of the discount rows carried over ----------------------------
-    void propagaContas() {
+    // True when revenue entries or credit orders took it.
+    bool propagaContas() {
         const std::vector<Valor> p = periodo();
         // Discount documents take the account of their order's discount rows.
         e_.executa("UPDATE CHEQORD B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND "
@@ -420,17 +432,18 @@ private:
                    "FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND A.CHEQN='DESCONTO') IS NOT NULL",
                    p);
         // Revenue entries born of a withheld discount, likewise.
-        e_.executa("UPDATE RECEIT B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.PKEMP=B.PKEMP AND "
+        int64_t movidas = e_.executa("UPDATE RECEIT B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.PKEMP=B.PKEMP AND "
                    "A.NUMSUB = B.NUMSUB AND A.CHEQN='DESCONTO' ) WHERE  CAST(B.DTLAN AS DATE)>=? AND CAST(B.DTLAN AS DATE)<=? AND "
                    "B.PKEMP IS NOT NULL  AND (SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.PKEMP=B.PKEMP AND "
                    "A.NUMSUB = B.NUMSUB AND A.CHEQN='DESCONTO' ) IS NOT NULL ",
                    p);
         // The credit orders of an order, likewise.
-        e_.executa("UPDATE ORDCRE B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND "
+        movidas += e_.executa("UPDATE ORDCRE B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND "
                    "A.CHEQN='DESCONTO' ) WHERE  B.ORDPG IS NOT NULL AND CAST(B.DTLAN AS DATE)>=? AND CAST(B.DTLAN AS DATE)<=?  AND "
                    "(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND A.CHEQN='DESCONTO' ) IS NOT "
                    "NULL",
                    p);
+        return movidas > 0;
     }
 
     Etapa& e_;
@@ -452,9 +465,13 @@ private:
 } // namespace
 
 void RATEIO_PAGAMENTO(Incorporacao& inc) {
-    Etapa e(inc, "RATEIO_PAGAMENTO");
-    Rateio(e).executa();
-    e.commit();
+    bool equilibrou = false;
+    {
+        Etapa e(inc, "RATEIO_PAGAMENTO");
+        equilibrou = Rateio(e).executa();
+        e.commit();
+    }
+    if (equilibrou) geradorOrdensCredito(inc);
 }
 
 } // namespace kimb::incorp

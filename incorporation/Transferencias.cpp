@@ -156,64 +156,72 @@ void CONDIA_TCE(Incorporacao& inc) {
 // whole database: where the revenue collected and the credit orders that no
 // commitment refers to differ to the cent, one balancing credit order of the
 // exact difference (negative when deposits exceed revenue), numbered after
-// the highest credit order. The orders stand or fall together; then the
-// credit-order generator goes after the highest number in use.
+// the highest credit order. The orders stand or fall together.
+void equilibraDepositos(Etapa& e) {
+    ContextoIncorporacao& ctx = e.ctx();
+    const std::vector<Valor> periodo = {Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)};
+    // The pairs of day and account with revenue or credit orders. A pair
+    // whose only orders are referred to by commitments has nothing on
+    // either side and needs no order, so the two grouped sets give all
+    // the pairs that matter.
+    PorDiaConta grupos;
+    leReceitas(e.tra(),
+               "SELECT DTLAN, CONTA, SUM(CAST(VAREC AS NUMERIC(18,4))) AS VAREC FROM RECEIT "
+               "WHERE DTLAN >= ? AND DTLAN <= ? GROUP BY DTLAN, CONTA",
+               periodo, grupos);
+    leDepositos(e.tra(),
+                "SELECT ORDCRE.DTLAN, ORDCRE.CONTA, SUM(CAST(ORDCRE.VALOR AS NUMERIC(18,4))) AS VALOR FROM ORDCRE "
+                "LEFT JOIN DESPES ON DESPES.ORDCRE = ORDCRE.ORDCRE "
+                "WHERE ORDCRE.DTLAN >= ? AND ORDCRE.DTLAN <= ? AND DESPES.PKEMP IS NULL GROUP BY ORDCRE.DTLAN, ORDCRE.CONTA",
+                periodo, grupos);
+    for (auto it = grupos.begin(); it != grupos.end();)
+        if (arredondaValor(it->second.receita) == arredondaValor(it->second.depositos))
+            it = grupos.erase(it);
+        else
+            ++it;
+    if (grupos.empty()) return;
+    e.iniciaProgresso(grupos.size());
+    ctx._ORDCRE = e.valor("SELECT MAX(COALESCE(ORDCRE, 0)) AS ORDCRE FROM ORDCRE").comoInteiro();
+    const size_t recusasAntes = e.recusas();
+    bd::Savepoint lote(e.tra(), "ORDCRE_DEPOSITOS");
+    for (const auto& [chave, mv] : grupos) {
+        ++ctx._ORDCRE;
+        e.executaLinha("INSERT INTO ORDCRE (ORDCRE, CONTA, DTLAN, NOME, VALOR, TIPODOCFINAN) VALUES (?, ?, ?, ?, ?, ?)",
+                       {Valor(ctx._ORDCRE), Valor(chave.second), Valor(chave.first), Valor(nomeDeposito()),
+                        Valor(subtrai(mv.receita, mv.depositos)), Valor(int64_t{1})});
+        e.avanca();
+    }
+    // One refused order (reported) takes the others back with it, and the
+    // person is told that none was written.
+    if (e.recusas() == recusasAntes) {
+        lote.libera();
+    } else {
+        lote.desfaz();
+        e.recusa("Nenhuma das " + std::to_string(grupos.size()) +
+                 " ordens de crédito de depósito de receita foi gravada: a base recusou " +
+                 std::to_string(e.recusas() - recusasAntes) + " delas.");
+    }
+    e.terminaProgresso();
+}
+
+// Generators stand outside transactions: set once the orders are committed.
+void geradorOrdensCredito(Incorporacao& inc) {
+    bd::Conexao& c = inc.conexao();
+    const Valor proximo = c.valor("SELECT MAX(COALESCE(ORDCRE, 0))+1 AS ORDCRE FROM ORDCRE");
+    inc.ctx._ORDCRE = proximo.nulo() ? 1 : proximo.comoInteiro();
+    bd::defineGerador(c, "GEN_ORDCRE", inc.ctx._ORDCRE);
+}
+
+// The reconciliation as a step of its own; then the credit-order generator
+// goes after the highest number in use.
 void ORDCRE(Incorporacao& inc) {
-    ContextoIncorporacao& ctx = inc.ctx;
     {
         Etapa e(inc, "ORDCRE");
         e.status("Ordem de Crédito");
-        const std::vector<Valor> periodo = {Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)};
-        // The pairs of day and account with revenue or credit orders. A pair
-        // whose only orders are referred to by commitments has nothing on
-        // either side and needs no order, so the two grouped sets give all
-        // the pairs that matter.
-        PorDiaConta grupos;
-        leReceitas(e.tra(),
-                   "SELECT DTLAN, CONTA, SUM(CAST(VAREC AS NUMERIC(18,4))) AS VAREC FROM RECEIT "
-                   "WHERE DTLAN >= ? AND DTLAN <= ? GROUP BY DTLAN, CONTA",
-                   periodo, grupos);
-        leDepositos(e.tra(),
-                    "SELECT ORDCRE.DTLAN, ORDCRE.CONTA, SUM(CAST(ORDCRE.VALOR AS NUMERIC(18,4))) AS VALOR FROM ORDCRE "
-                    "LEFT JOIN DESPES ON DESPES.ORDCRE = ORDCRE.ORDCRE "
-                    "WHERE ORDCRE.DTLAN >= ? AND ORDCRE.DTLAN <= ? AND DESPES.PKEMP IS NULL GROUP BY ORDCRE.DTLAN, ORDCRE.CONTA",
-                    periodo, grupos);
-        for (auto it = grupos.begin(); it != grupos.end();)
-            if (arredondaValor(it->second.receita) == arredondaValor(it->second.depositos))
-                it = grupos.erase(it);
-            else
-                ++it;
-        if (!grupos.empty()) {
-            e.iniciaProgresso(grupos.size());
-            ctx._ORDCRE = e.valor("SELECT MAX(COALESCE(ORDCRE, 0)) AS ORDCRE FROM ORDCRE").comoInteiro();
-            const size_t recusasAntes = e.recusas();
-            bd::Savepoint lote(e.tra(), "ORDCRE_DEPOSITOS");
-            for (const auto& [chave, mv] : grupos) {
-                ++ctx._ORDCRE;
-                e.executaLinha("INSERT INTO ORDCRE (ORDCRE, CONTA, DTLAN, NOME, VALOR, TIPODOCFINAN) VALUES (?, ?, ?, ?, ?, ?)",
-                               {Valor(ctx._ORDCRE), Valor(chave.second), Valor(chave.first), Valor(nomeDeposito()),
-                                Valor(subtrai(mv.receita, mv.depositos)), Valor(int64_t{1})});
-                e.avanca();
-            }
-            // One refused order (reported) takes the others back with it,
-            // and the person is told that none was written.
-            if (e.recusas() == recusasAntes) {
-                lote.libera();
-            } else {
-                lote.desfaz();
-                e.recusa("Nenhuma das " + std::to_string(grupos.size()) +
-                         " ordens de crédito de depósito de receita foi gravada: a base recusou " +
-                         std::to_string(e.recusas() - recusasAntes) + " delas.");
-            }
-            e.terminaProgresso();
-        }
+        equilibraDepositos(e);
         e.commit();
     }
-    // Generators stand outside transactions: set once the orders are committed.
-    bd::Conexao& c = inc.conexao();
-    const Valor proximo = c.valor("SELECT MAX(COALESCE(ORDCRE, 0))+1 AS ORDCRE FROM ORDCRE");
-    ctx._ORDCRE = proximo.nulo() ? 1 : proximo.comoInteiro();
-    bd::defineGerador(c, "GEN_ORDCRE", ctx._ORDCRE);
+    geradorOrdensCredito(inc);
     inc.io().status("...");
 }
 

@@ -392,6 +392,38 @@ TEST_F(Rateio, ContaDoDescontoPropagada) {
                           Caso{"ORDCRE", "ORDCRE", 80, "CX1"}, Caso{"ORDCRE", "ORDCRE", 81, "1111"}, Caso{"ORDCRE", "ORDCRE", 82, "1111"}})
         EXPECT_EQ(valor(std::string("SELECT CONTA FROM ") + c.tabela + " WHERE " + c.chave + " = ?", {c.numero}).comoTexto(), c.conta)
             << c.tabela << " " << c.numero;
+    // The revenue and the credit order of order 40 moved together: no
+    // balancing order was needed.
+    EXPECT_EQ(linhasDe("ORDCRE"), 3);
+}
+
+// Revenue of a withheld discount deposited by a balancing order (of no
+// payment order) on the bank account: when the revenue moves to the cash
+// account, both accounts are balanced again; a second run adds nothing.
+TEST_F(Rateio, ReceitaMovidaEquilibradaDeNovo) {
+    ordem(40);
+    paga(40, 501, 1, 100, 4);
+    desconto(501, 1, 4);
+    cheque(40, 7, 96);
+    sql("INSERT INTO RECEIT (NLANC, FICHA, CONTA, DTLAN, VAREC, PKEMP, NUMSUB) VALUES (1, 20, '1111', '2024-02-20', 4.25, 501, 1)");
+    sql("INSERT INTO ORDCRE (ORDCRE, CONTA, DTLAN, VALOR) VALUES (80, '1111', '2024-02-20', 4.25)");
+    auto ordens = [&] {
+        RecordSet rs("ordcre");
+        bd::abreConsulta(dm->Conexao, rs, "SELECT ORDCRE, CONTA, VALOR, TIPODOCFINAN FROM ORDCRE ORDER BY ORDCRE");
+        std::vector<std::string> r;
+        for (size_t i = 0; i < rs.linhasArmazenadas(); ++i)
+            r.push_back(rs.valor(i, 0).comoTexto() + "|" + rs.valor(i, 1).comoTexto() + "|" + rs.valor(i, 2).comoTexto() + "|" +
+                        rs.valor(i, 3).comoTexto());
+        return r;
+    };
+    const std::vector<std::string> esperadas = {"80|1111|4.25|", "81|1111|-4.25|1", "82|CX1|4.25|1"};
+    RATEIO_PAGAMENTO(*inc);
+    EXPECT_EQ(valor("SELECT CONTA FROM RECEIT WHERE NLANC = 1").comoTexto(), "CX1");
+    EXPECT_EQ(ordens(), esperadas);
+    EXPECT_EQ(bd::valorGerador(dm->Conexao, "GEN_ORDCRE"), 83);
+    RATEIO_PAGAMENTO(*inc);
+    EXPECT_EQ(ordens(), esperadas);
+    EXPECT_TRUE(ui.mensagens.empty());
 }
 
 namespace {
