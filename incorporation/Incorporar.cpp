@@ -112,8 +112,20 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
         q.Close();
         q.Params = {Valor(Valor(ctx.EMPRESA).comoInteiro())};
         q.Open();
-        const int64_t restos = q.vazio() ? 0 : q.valor(0, q.campo("VALOR")).comoInteiro();
+        int64_t restos = q.vazio() ? 0 : q.valor(0, q.campo("VALOR")).comoInteiro();
         q.Close();
+        // Those that an earlier run of this same source entity brought (they
+        // keep its provenance) are recognised by every step and so are not
+        // brought twice; counting them would leave a run that was stopped
+        // half-way unable to complete its carried-over commitments' payments
+        // and orders when it is made again.
+        if (restos > 0 && inicio.mes == 1)
+            restos = conexao()
+                         .valor("SELECT COUNT(*) FROM DESPES A INNER JOIN DESDIS B ON B.FICHA = A.FICHA "
+                                "WHERE B.EMPRESA = ? AND B.BALCO LIKE '3211%' AND A.VADEM <> 0.00 "
+                                "AND (A.PKEMP_UG IS NULL OR A.EMPRESA_UG IS DISTINCT FROM ?)",
+                                {Valor(Valor(ctx.EMPRESA).comoInteiro()), Valor(Valor(ctx.EMPRESA_UG).comoInteiro())})
+                         .comoInteiro();
         ctx.INCORPORA_RESTOS = restos <= 0 || inicio.mes != 1;
     }
 

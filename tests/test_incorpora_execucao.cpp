@@ -199,6 +199,15 @@ TEST_F(Execucao, RestosAPagarSoNaoVoltamEmPeriodoDeJaneiroQuandoJaExistem) {
     EXPECT_FALSE(decide("1/1/2024"));
     EXPECT_TRUE(decide("01/02/2024"));
     EXPECT_TRUE(decide("31/12/2024"));
+    // Those an earlier run of this source entity brought (with its
+    // provenance) do not count: a run stopped half-way is completed.
+    c.executa("UPDATE DESPES SET EMPRESA_UG = 7, PKEMP_UG = 30 + PKEMP WHERE PKEMP = 3");
+    EXPECT_TRUE(decide("01/01/2024"));
+    c.executa("UPDATE DESPES SET EMPRESA_UG = 8 WHERE PKEMP = 3"); // another source's
+    EXPECT_FALSE(decide("01/01/2024"));
+    c.executa("UPDATE DESPES SET EMPRESA_UG = 7 WHERE PKEMP = 3");
+    c.executa(empenho, {Valor(4), Valor(4), Valor(10), Valor(1.0)}); // and one entered in the consolidated database
+    EXPECT_FALSE(decide("01/01/2024"));
 }
 
 TEST_F(Execucao, BarraGeralEPerguntaFinal) {
