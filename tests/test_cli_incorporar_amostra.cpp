@@ -5,6 +5,7 @@
 // and ends with the same tables as a run never killed; a second run inserts
 // no row anywhere.
 #include "data/Conexao.h"
+#include "data/Consulta.h"
 #include "data/Gatilhos.h"
 #include "incorporation/Incorpora.h"
 #include "support/AmostraIncorporacao.h"
@@ -183,9 +184,42 @@ TEST(CliIncorporar, EtapaQueFalhaEhDesfeitaENomeada) {
     EXPECT_NE(antes.at("DESHIS").linhas, depois.at("DESHIS").linhas);
 }
 
-// The crash test: killed at the second row that a step wrote, for each of
-// these steps that exists (DESALD switches triggers off and lifts the lock
-// date; EMPENHO writes DESPES).
+// The steps before `etapa` in run order, for QUORVEL_ETAPAS.
+std::string etapasAntesDe(const std::string& etapa) {
+    std::string r;
+    for (const auto& p : incorp::passosIncorporacao()) {
+        if (p.nome == etapa) break;
+        r += (r.empty() ? "" : ",") + std::string(p.nome);
+    }
+    return r;
+}
+
+// Names of the user triggers left inactive.
+std::vector<std::string> nomesInativos(const std::string& banco) {
+    bd::ParametrosConexao p;
+    p.banco = banco;
+    bd::Conexao c(p);
+    RecordSet rs;
+    bd::abreConsulta(c, rs, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                            "AND RDB$TRIGGER_INACTIVE = 1");
+    std::vector<std::string> r;
+    for (size_t i = 0; i < rs.linhasArmazenadas(); ++i) r.push_back(rs.valor(i, 0).comoTexto());
+    return r;
+}
+
+// The crash test: the process killed (SIGKILL) at points spread over the
+// run's steps, each in a database of its own: a reference step, the budget
+// changes (triggers off, lock date lifted), the commitments, the payments
+// just before their commit (triggers off), the credit-order reconciliation,
+// the apportionment and the last balance refresh. A point whose step does not
+// exist yet is skipped.
+// - What the killed run leaves is exactly what the steps before the killed
+//   one write (a run limited to them), the lock date as it was.
+// - The next run puts back every trigger the killed one left off and names
+//   it, and ends with the same tables as a run never killed (rows and the
+//   totals of every amount column), every trigger active, the lock date as
+//   before. (That a complete run made again inserts nothing is the golden
+//   cases' check; equal tables here carry it over.)
 TEST(CliIncorporar, MortoNoMeioDeUmaEtapaERetomado) {
     // The same file and period, never killed.
     const std::string inteira = fechadaEmJaneiro("cli_incorporar_inteira");
@@ -193,22 +227,41 @@ TEST(CliIncorporar, MortoNoMeioDeUmaEtapaERetomado) {
     ASSERT_EQ(roda("tools/quorvel-cli", incorporar(inteira), ambiente()).rc, 0);
     const FotoBase esperada = foto(inteira);
     ASSERT_NE(diferencasDeLinhas(inicial, esperada), "");
+    ASSERT_EQ(gatilhosInativos(inteira), 0);
 
-    struct Caso { const char* etapa; const char* tabela; };
-    for (const Caso& c : {Caso{"DESFOR", "DESFOR"}, Caso{"DESALD", "DESALD"}, Caso{"EMPENHO", "DESPES"}}) {
+    struct Caso {
+        const char* etapa;
+        const char* ponto;
+    };
+    const Caso casos[] = {
+        {"DESFOR", "linha-DESFOR:2"},
+        {"DESALD", "linha-DESALD:2"},
+        {"EMPENHO", "linha-EMPENHO:2"},
+        {"PAGAMENTO", "commit-PAGAMENTO"},
+        {"ORDCRE", "commit-ORDCRE"},
+        {"RATEIO_PAGAMENTO", "linha-RATEIO_PAGAMENTO:2"},
+        {"ATUALIZA_SALDOS_CONTA", "commit-ATUALIZA_SALDOS_CONTA"},
+    };
+    for (const Caso& c : casos) {
         if (!temEtapa(c.etapa)) continue;
-        SCOPED_TRACE(c.etapa);
-        const std::string banco = fechadaEmJaneiro(std::string("cli_incorporar_morta_") + c.etapa);
-        const FotoBase antes = foto(banco);
-        const Saida morta =
-            roda("tools/quorvel-cli", incorporar(banco), ambiente(std::string("QUORVEL_MATA_EM=linha-") + c.etapa + ":2"));
+        SCOPED_TRACE(c.ponto);
+        const std::string nome = std::string("cli_incorporar_morta_") + c.etapa;
+        // The steps before the killed one, never killed.
+        const std::string antes = fechadaEmJaneiro(nome + "_antes");
+        const Saida parcial =
+            roda("tools/quorvel-cli", incorporar(antes), ambiente() + " QUORVEL_ETAPAS='" + etapasAntesDe(c.etapa) + "'");
+        ASSERT_EQ(parcial.rc, 0) << parcial.texto;
+
+        const std::string banco = fechadaEmJaneiro(nome);
+        const Saida morta = roda("tools/quorvel-cli", incorporar(banco), ambiente(std::string("QUORVEL_MATA_EM=") + c.ponto));
         ASSERT_EQ(morta.sinal, 9) << morta.texto;
         // Nothing of the killed step, the lock date as it was.
-        const FotoBase meio = foto(banco);
-        EXPECT_EQ(antes.at(c.tabela), meio.at(c.tabela));
+        EXPECT_EQ(diferencas(foto(antes), foto(banco)), "");
         EXPECT_EQ(valor(banco, "SELECT TRAVA FROM CADCLI").comoTexto(), "31/01/2024");
-        const bool comGatilhos = gatilhosInativos(banco) > 0;
-        EXPECT_EQ(comGatilhos, std::string(c.etapa) == "DESALD");
+        const std::vector<std::string> desligados = nomesInativos(banco);
+        if (std::string(c.etapa) == "DESALD") {
+            EXPECT_FALSE(desligados.empty());
+        }
 
         // The next run puts back what the killed one switched off, says so,
         // and completes the rest: the same tables as the run never killed.
@@ -216,14 +269,7 @@ TEST(CliIncorporar, MortoNoMeioDeUmaEtapaERetomado) {
         ASSERT_EQ(retomada.rc, 0) << retomada.texto;
         EXPECT_EQ(diferencas(esperada, foto(banco)), "");
         EXPECT_EQ(gatilhosInativos(banco), 0);
-        if (comGatilhos) {
-            EXPECT_NE(retomada.texto.find("TI_DESALD_SALDOFICHA"), std::string::npos) << retomada.texto;
-        }
+        for (const std::string& g : desligados) EXPECT_NE(retomada.texto.find(g), std::string::npos) << g << "\n" << retomada.texto;
         EXPECT_EQ(valor(banco, "SELECT TRAVA FROM CADCLI").comoTexto(), "31/01/2024");
-
-        // Again: no row inserted in any table.
-        const FotoBase feita = foto(banco);
-        ASSERT_EQ(roda("tools/quorvel-cli", incorporar(banco), ambiente()).rc, 0);
-        EXPECT_EQ(diferencasDeLinhas(feita, foto(banco)), "");
     }
 }
