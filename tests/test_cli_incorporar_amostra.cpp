@@ -10,10 +10,12 @@
 #include "incorporation/Incorpora.h"
 #include "support/AmostraIncorporacao.h"
 #include "support/FotoBase.h"
+#include "support/MovimentosAmostra.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -272,4 +274,238 @@ TEST(CliIncorporar, MortoNoMeioDeUmaEtapaERetomado) {
         for (const std::string& g : desligados) EXPECT_NE(retomada.texto.find(g), std::string::npos) << g << "\n" << retomada.texto;
         EXPECT_EQ(valor(banco, "SELECT TRAVA FROM CADCLI").comoTexto(), "31/01/2024");
     }
+}
+
+namespace {
+
+// What a summary row should say, computed from the file.
+struct RowEsperada {
+    int64_t reg = 0, inc = 0, rej = 0;
+    Decimal total{0, 4}, total2{0, 4};
+};
+
+// The lines of summary row `titulo`: counts and every total line shown.
+struct RowLida {
+    int64_t reg = -1, inc = -1, rej = -1;
+    std::vector<std::string> totais;
+};
+
+RowLida leRow(const std::vector<std::string>& l, const std::string& titulo) {
+    RowLida r;
+    for (size_t i = 0; i < l.size(); ++i) {
+        if (l[i].empty() || l[i][0] != '*' || l[i].find("  " + titulo + "  ") == std::string::npos) continue;
+        auto depois = [](const std::string& s) { return std::stoll(s.substr(s.find(':') + 1)); };
+        r.reg = depois(l[i + 1]);
+        r.inc = depois(l[i + 2]);
+        r.rej = depois(l[i + 3]);
+        for (size_t k = i + 4; k < l.size() && l[k] != " "; ++k) r.totais.push_back(l[k].substr(l[k].find(": ") + 2));
+        break;
+    }
+    return r;
+}
+
+} // namespace
+
+// Every summary row of the first quarter incorporated into the consolidated
+// database as the sample makes it (the Council holds nothing there yet),
+// against the counts and totals computed from the file by the rules of each
+// phase: which rows it reads, which it takes, and which value it adds up.
+TEST(CliIncorporar, CadaLinhaDoResumoConfereComOArquivo) {
+    IncorporacaoDaAmostra a("cli_incorporar_confere");
+    ASSERT_EQ(a.saida.rc, 0) << a.saida.texto;
+    const troca::Pacote& p = a.pacote;
+    const int64_t origem = 1;
+    auto campo = [&](const char* t, size_t i, const char* f) { return p.tabela(t).valor(i, p.tabela(t).campo(f)); };
+    auto texto = [&](const char* t, size_t i, const char* f) { return campo(t, i, f).comoTexto(); };
+    auto daOrigem = [&](const char* t, size_t i, const char* f = "EMPRESA") { return campo(t, i, f).comoInteiro() == origem; };
+    auto noPeriodo = [&](const char* t, size_t i, const char* f) { return doPrimeiroTrimestre(campo(t, i, f)); };
+    auto comeca = [](const std::string& s, const char* prefixo) { return s.rfind(prefixo, 0) == 0; };
+    auto linhas = [&](const char* t) { return p.tabela(t).linhasArmazenadas(); };
+    int ano = 0, mes = 0, dia = 0;
+
+    // The commitments the run takes, by phase: the period's budget ones, every
+    // carried-over one (the flag is on: the Council holds none), the extra
+    // ones of the period, and the extra ones of earlier years.
+    std::set<int64_t> empenhos;
+    RowEsperada orcamentario, restos, extra, extraAPagar;
+    for (size_t i = 0; i < linhas("DESPES"); ++i) {
+        if (!daOrigem("DESPES", i)) continue;
+        const std::string balco = texto("DESPES", i, "BALCO");
+        const Valor vadem = campo("DESPES", i, "VADEM");
+        const int64_t pkemp = campo("DESPES", i, "PKEMP").comoInteiro();
+        auto toma = [&](RowEsperada& r) {
+            ++r.reg;
+            if (empenhos.insert(pkemp).second) {
+                ++r.inc;
+                incorp::acumula(r.total, vadem);
+            } else {
+                ++r.rej;
+            }
+        };
+        if (noPeriodo("DESPES", i, "DATAE") && campo("DESPES", i, "FICHA").comoInteiro() < 7000) toma(orcamentario);
+        if (comeca(balco, "3211")) toma(restos);
+        const bool extraOrc = comeca(texto("DESPES", i, "CODLO"), "99") && !comeca(balco, "32110") && !comeca(balco, "3237");
+        if (extraOrc && noPeriodo("DESPES", i, "DATAE")) toma(extra);
+        if (extraOrc) {
+            campo("DESPES", i, "DATAE").comoData().paraAMD(ano, mes, dia);
+            if (ano < 2024) toma(extraAPagar);
+            else ++extraAPagar.reg;
+        }
+    }
+    auto doEmpenho = [&](const char* t, size_t i) { return empenhos.count(campo(t, i, "PKEMP").comoInteiro()) > 0; };
+
+    // Rows of a table read by entity and period, each taken with its value.
+    auto simples = [&](const char* t, const char* data, const char* valor, const char* entidade = "EMPRESA",
+                       const char* valor2 = nullptr, const char* semCampo = nullptr) {
+        RowEsperada r;
+        for (size_t i = 0; i < linhas(t); ++i) {
+            if (!daOrigem(t, i, entidade) || !noPeriodo(t, i, data)) continue;
+            if (semCampo && !campo(t, i, semCampo).nulo()) continue;
+            ++r.reg;
+            ++r.inc;
+            incorp::acumula(r.total, campo(t, i, valor));
+            if (valor2) incorp::acumula(r.total2, campo(t, i, valor2));
+        }
+        return r;
+    };
+
+    // Advances of the period: each new one brings every document of its
+    // commitment, which the row counts and totals.
+    RowEsperada adiantamentos;
+    {
+        std::set<int64_t> comDocumentos;
+        for (size_t i = 0; i < linhas("DESPESAD"); ++i) {
+            if (!daOrigem("DESPESAD", i) || !noPeriodo("DESPESAD", i, "DTPRESTACAO")) continue;
+            ++adiantamentos.reg;
+            if (!doEmpenho("DESPESAD", i)) {
+                ++adiantamentos.rej;
+                continue;
+            }
+            const int64_t pkemp = campo("DESPESAD", i, "PKEMP").comoInteiro();
+            if (!comDocumentos.insert(pkemp).second) continue;
+            for (size_t d = 0; d < linhas("DESPESADDOC"); ++d)
+                if (daOrigem("DESPESADDOC", d) && campo("DESPESADDOC", d, "PKEMP").comoInteiro() == pkemp) {
+                    ++adiantamentos.inc;
+                    incorp::acumula(adiantamentos.total, campo("DESPESADDOC", d, "TOTAL"));
+                }
+        }
+    }
+
+    // Liquidations: those of the period, then every one of the entity again
+    // (the second phase completes those already there that show no payment).
+    RowEsperada liquidacoes, liquidacoesRestos;
+    for (size_t i = 0; i < linhas("VIEWLIQ"); ++i) {
+        if (!daOrigem("VIEWLIQ", i)) continue;
+        const Valor vapag = campo("VIEWLIQ", i, "VAPAG");
+        const bool periodo = noPeriodo("VIEWLIQ", i, "DATAE");
+        if (periodo) {
+            ++liquidacoes.reg;
+            if (!doEmpenho("VIEWLIQ", i)) ++liquidacoes.rej;
+            else {
+                ++liquidacoes.inc;
+                incorp::acumula(liquidacoes.total, vapag);
+            }
+        }
+        ++liquidacoesRestos.reg;
+        if (!doEmpenho("VIEWLIQ", i) || (periodo && incorp::sinal(vapag) != 0)) ++liquidacoesRestos.rej;
+        else {
+            ++liquidacoesRestos.inc;
+            incorp::acumula(liquidacoesRestos.total, vapag);
+        }
+    }
+
+    // Sub-commitments: the period's, then every one of the entity (those
+    // already there count as incorporated, and also as rejected when they
+    // carry a value; new ones only when paid).
+    RowEsperada parcelas, parcelasRestos;
+    std::set<std::pair<int64_t, int64_t>> parcelasDoPeriodo;
+    for (size_t i = 0; i < linhas("DESSUB"); ++i) {
+        if (!daOrigem("DESSUB", i)) continue;
+        const Valor vapag = campo("DESSUB", i, "VAPAG");
+        const bool pago = !campo("DESSUB", i, "DTPAG").nulo();
+        const bool periodo = noPeriodo("DESSUB", i, "DATAE");
+        if (periodo) {
+            ++parcelas.reg;
+            if (!doEmpenho("DESSUB", i)) ++parcelas.rej;
+            else {
+                ++parcelas.inc;
+                incorp::acumula(parcelas.total, vapag);
+                parcelasDoPeriodo.insert({campo("DESSUB", i, "PKEMP").comoInteiro(), campo("DESSUB", i, "NUMSUB").comoInteiro()});
+            }
+        }
+        ++parcelasRestos.reg;
+        if (!doEmpenho("DESSUB", i)) {
+            ++parcelasRestos.rej;
+        } else if (periodo) {
+            ++parcelasRestos.inc;
+            if (incorp::sinal(campo("DESSUB", i, "VADEM")) != 0) ++parcelasRestos.rej;
+            else if (pago) incorp::acumula(parcelasRestos.total, vapag);
+        } else if (pago) {
+            ++parcelasRestos.inc;
+            incorp::acumula(parcelasRestos.total, vapag);
+        }
+    }
+
+    // Discounts of every date, taken when their sub-commitment is one of the period's.
+    RowEsperada descontos;
+    for (size_t i = 0; i < linhas("DESCSUB"); ++i) {
+        if (!daOrigem("DESCSUB", i)) continue;
+        ++descontos.reg;
+        if (!doEmpenho("DESCSUB", i)) ++descontos.rej;
+        else if (parcelasDoPeriodo.count({campo("DESCSUB", i, "PKEMP").comoInteiro(), campo("DESCSUB", i, "NUMSUB").comoInteiro()})) {
+            ++descontos.inc;
+            incorp::acumula(descontos.total, campo("DESCSUB", i, "VALOR"));
+        }
+    }
+
+    const std::map<std::string, RowEsperada> esperadas = {
+        {"RESERVA ORÇAMENTÁRIA", simples("RESERVA", "DATA", "VALOR")},
+        {"EMPENHO ORÇAMENTÁRIO", orcamentario},
+        {"EMPENHO DE RESTOS À PAGAR", restos},
+        {"EMPENHO EXTRA", extra},
+        {"EMPENHO EXTRA A PAGAR", extraAPagar},
+        // Entries that stem from transfers between entities are the transfers' step's.
+        {"RECEITA ORÇAMENTÁRIA E EXTRA", simples("RECEIT", "DTLAN", "VAREC", "EMPRESA", nullptr, "TRANSFENTIDADE")},
+        {"PRESTAÇÃO DE CONTAS DE ADIANTAMENTO", adiantamentos},
+        {"LIQUIDAÇÃO ORÇAMENTÁRIA/EXTRA ORÇAMENTÁRIA", liquidacoes},
+        {"LIQUIDAÇÃO RESTOS À PAGAR", liquidacoesRestos},
+        {"PAGAMENTO DE EMPENHO", parcelas},
+        {"PAGAMENTO DE EMPENHO DE RESTOS À PAGAR", parcelasRestos},
+        {"ORDEM DE PAGAMENTO", simples("ORDPAG", "DATAE", "VALOR")},
+        {"CHEQUES", simples("CHEQORD", "DTLAN", "VALOR")},
+        {"DESCONTO DA ORDEM DE PAGAMENTO", descontos},
+        {"TRANSFERÊNCIA ENTRE CONTAS", simples("TRANSFERENCIA", "DTLAN", "VALOR")},
+        {"DIARIO", simples("CONDIA_TCE", "DATAE", "DEBIT", "UG", "CREDI")},
+    };
+    // Every row the run wrote is one of these.
+    size_t vistas = 0;
+    for (const std::string& l : a.resumo) {
+        if (l.empty() || l[0] != '*') continue;
+        const size_t i = l.find_first_not_of('*'), f = l.find_last_not_of('*');
+        const std::string titulo = l.substr(i + 2, f - i - 3);
+        if (titulo.rfind("INCORPORAÇÃO", 0) == 0) continue;
+        ++vistas;
+        EXPECT_TRUE(esperadas.count(titulo)) << titulo;
+    }
+    EXPECT_GE(vistas, 14u) << a.saida.texto;
+    for (const auto& [titulo, e] : esperadas) {
+        SCOPED_TRACE(titulo);
+        const RowLida r = leRow(a.resumo, titulo);
+        const bool daEtapa = titulo == "TRANSFERÊNCIA ENTRE CONTAS" ? temEtapa("TRANSFERENCIA")
+                             : titulo == "DIARIO"                   ? temEtapa("CONDIA_TCE")
+                                                                    : true;
+        if (!daEtapa) continue;
+        ASSERT_NE(r.reg, -1) << a.saida.texto;
+        EXPECT_EQ(r.reg, e.reg);
+        EXPECT_EQ(r.inc, e.inc);
+        EXPECT_EQ(r.rej, e.rej);
+        std::vector<std::string> totais = {incorp::formataValorResumo(e.total)};
+        if (e.total2 > Decimal{0, 4}) totais.push_back(incorp::formataValorResumo(e.total2));
+        EXPECT_EQ(r.totais, totais);
+    }
+    // The file holds something for most rows: a check of zeros would prove little.
+    EXPECT_GT(orcamentario.inc, 0);
+    EXPECT_GT(restos.inc, 0);
+    EXPECT_GT(parcelasRestos.inc, 0);
+    EXPECT_GT(descontos.inc, 0);
 }
