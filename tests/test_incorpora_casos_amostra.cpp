@@ -55,9 +55,9 @@ void escreve(const std::string& arquivo, const std::string& texto) {
 }
 
 std::string aparaTexto(std::string t) {
-    const size_t i = t.find_first_not_of(" \t\r");
+    const size_t i = t.find_first_not_of(" \t\r\n");
     if (i == std::string::npos) return {};
-    return t.substr(i, t.find_last_not_of(" \t\r") - i + 1);
+    return t.substr(i, t.find_last_not_of(" \t\r\n") - i + 1);
 }
 
 // One run of quorvel-cli incorporar: the file exported up to month `meses`
@@ -75,7 +75,9 @@ struct Caso {
     std::vector<Execucao> preparo;    // runs before the one compared
     Execucao execucao;
     std::string relacao;              // relations file (in the folder), or empty
+    std::string ajuste;               // SQL applied to the copied consolidated database first (in the folder), or empty
     bool restosNaBase = false;        // the target entity must hold carried-over commitments before the run
+    std::string destino;              // the target entity's code (else the one the last preparing run names)
 };
 
 // "03 01/01/2024 31/01/2024" -> months, from, to.
@@ -114,6 +116,10 @@ Caso leCaso(const fs::path& pasta) {
         else if (k == "relacao") c.relacao = (pasta / v).string();
         else if (k == "preparo") c.preparo.push_back(execucaoDeTexto(v, onde));
         else if (k == "restos-na-base") c.restosNaBase = v == "sim";
+        else if (k == "destino") c.destino = v;
+        else if (k == "base") {
+            if (v != "amostra") throw Erro(onde + ": a base consolidada é a da amostra (base = amostra)");
+        } else if (k == "ajuste") c.ajuste = (pasta / v).string();
         else throw Erro(onde + ": chave desconhecida \"" + k + "\"");
     }
     if (de.empty() || ate.empty() || (meses.empty() && c.pacote.empty()))
@@ -232,6 +238,25 @@ TEST_P(CasoIncorporacao, ResumoTotaisESegundaVezNada) {
     const Caso c = leCaso(fs::path(pastaCasos()) / GetParam());
     const std::string banco = pastaTemporaria() + "/caso_" + c.nome + ".fdb";
     fs::copy_file(amostra(c.amostra).prefeitura, banco, fs::copy_options::overwrite_existing);
+    if (!c.ajuste.empty()) {
+        // Statements ending in ";" at the end of a line, each committed at once.
+        bd::ParametrosConexao par;
+        par.banco = banco;
+        bd::Conexao con(par);
+        std::istringstream f(le(c.ajuste));
+        std::string linha, sql;
+        while (std::getline(f, linha)) {
+            if (aparaTexto(linha).rfind("--", 0) == 0) continue;
+            sql += linha + "\n";
+            if (const std::string a = aparaTexto(linha); !a.empty() && a.back() == ';') {
+                sql = aparaTexto(sql);
+                sql.pop_back();
+                con.executa(sql);
+                sql.clear();
+            }
+        }
+        ASSERT_EQ(aparaTexto(sql), "") << c.ajuste << ": falta ';' no fim";
+    }
     const std::string resumo = pastaTemporaria() + "/caso_" + c.nome + "_resumo.txt";
     auto incorpora = [&](const Execucao& e) {
         const std::string arquivo = e.meses == 0 ? c.pacote : exportacao(c.amostra, e.meses);
@@ -246,8 +271,9 @@ TEST_P(CasoIncorporacao, ResumoTotaisESegundaVezNada) {
         ASSERT_EQ(s.rc, 0) << "preparo " << e.de << " a " << e.ate << ":\n" << s.texto;
     }
     if (c.restosNaBase) {
-        ASSERT_FALSE(c.preparo.empty()) << "restos-na-base pede um preparo";
-        ASSERT_GT(restosDaEntidade(banco, entidadeDestino(le(resumo))), 0);
+        const std::string destino = c.destino.empty() && !c.preparo.empty() ? entidadeDestino(le(resumo)) : c.destino;
+        ASSERT_FALSE(destino.empty()) << "restos-na-base pede destino ou um preparo";
+        ASSERT_GT(restosDaEntidade(banco, destino), 0);
     }
 
     const FotoBase antes = foto(banco);
