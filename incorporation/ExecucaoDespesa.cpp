@@ -82,11 +82,11 @@ LinhaComposta::LinhaComposta(Etapa& e, bool varias) {
 void carregaOrdens(Etapa& e, RecordSet& ordens) {
     const ContextoIncorporacao& ctx = e.ctx();
     if (ctx.INCORPORA_RESTOS)
-        e.carrega(ordens, "SELECT ORDPG, VALOR, EMPRESA, EMPRESA_UG, ORDPG_UG, ORDPGSEQ_UG FROM ORDPAG WHERE EMPRESA = ?",
+        e.carrega(ordens, "SELECT ORDPG, VALOR, DTPAG, EMPRESA, EMPRESA_UG, ORDPG_UG, ORDPGSEQ_UG FROM ORDPAG WHERE EMPRESA = ?",
                   {Valor(ctx.EMPRESA)});
     else
         e.carrega(ordens,
-                  "SELECT A.ORDPG, A.VALOR, A.EMPRESA, A.EMPRESA_UG, A.ORDPG_UG, A.ORDPGSEQ_UG FROM ORDPAG A "
+                  "SELECT A.ORDPG, A.VALOR, A.DTPAG, A.EMPRESA, A.EMPRESA_UG, A.ORDPG_UG, A.ORDPGSEQ_UG FROM ORDPAG A "
                   "INNER JOIN SUBORD B ON B.ORDPG = A.ORDPG INNER JOIN DESPES C ON C.PKEMP = B.PKEMP "
                   "INNER JOIN DESDIS D ON D.FICHA = C.FICHA "
                   "WHERE A.EMPRESA = ? AND (D.BALCO IS NULL OR D.BALCO NOT LIKE '3211%')",

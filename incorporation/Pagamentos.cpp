@@ -173,8 +173,14 @@ void ordens(Etapa& e) {
         percorre(e, ordpag, "Ordem de Pagamento", "DATAE", [&](size_t r) {
             const Valor valor = ordpag.valor(r, fValor), dtpag = ordpag.valor(r, fDtpag);
             if (localizaOrdem(alvo, ctx, ordpag, r)) {
-                // Completed with its value once the source has paid it; otherwise left as it is.
-                if (sinal(alvo.valor("VALOR")) != 0 || dtpag.nulo()) {
+                // Completed with its value once the source has paid it; otherwise
+                // left as it is. An order written without value although its
+                // payment (after the period) was already known, and met again
+                // with the same payment date, is left too: the same file made
+                // again changes nothing.
+                const Valor pagaNaBase = alvo.valor("DTPAG");
+                const bool jaSabida = !pagaNaBase.nulo() && !dtpag.nulo() && pagaNaBase.comoData() == dtpag.comoData();
+                if (sinal(alvo.valor("VALOR")) != 0 || dtpag.nulo() || jaSabida) {
                     ++ctx.qtdRej;
                     return;
                 }

@@ -182,6 +182,17 @@ TEST_F(Pagamento, OrdensECheques) {
     EXPECT_EQ(linhasDe("ORDPAG"), 3);
     EXPECT_EQ(linhasDe("CHEQORD"), 1);
     EXPECT_EQ(bd::valorGerador(dm->Conexao, "GEN_ORDPAG"), 4);
+
+    // An order the file already showed paid after the period is written
+    // without value; the same file again leaves it so.
+    ordem({.ordpg = 14, .datae = dia(2024, 3, 10), .dtpag = dia(2024, 4, 8), .valor = 70});
+    inc->resumo.limpa();
+    PAGAMENTO(*inc);
+    EXPECT_EQ(de("SELECT VALOR FROM ORDPAG WHERE ORDPG_UG = 14").comoDouble(), 0);
+    inc->resumo.limpa();
+    PAGAMENTO(*inc);
+    EXPECT_EQ(contagem("ORDEM DE PAGAMENTO"), (Contagem{4, 0, 4, "0,00"}));
+    EXPECT_EQ(de("SELECT VALOR FROM ORDPAG WHERE ORDPG_UG = 14").comoDouble(), 0);
 }
 
 TEST_F(Pagamento, SemRestosOrdensEChequesNovosNaoEntram) {
