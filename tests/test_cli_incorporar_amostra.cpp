@@ -479,11 +479,12 @@ TEST(CliIncorporar, CadaLinhaDoResumoConfereComOArquivo) {
     };
     // Every row the run wrote is one of these.
     size_t vistas = 0;
-    for (const std::string& l : a.resumo) {
-        if (l.empty() || l[0] != '*') continue;
+    for (size_t k = 0; k + 1 < a.resumo.size(); ++k) {
+        const std::string& l = a.resumo[k];
+        // Rows with counters (the run's other blocks, such as its closing check, have none).
+        if (l.empty() || l[0] != '*' || a.resumo[k + 1].rfind(" Registros:", 0) != 0) continue;
         const size_t i = l.find_first_not_of('*'), f = l.find_last_not_of('*');
         const std::string titulo = l.substr(i + 2, f - i - 3);
-        if (titulo.rfind("INCORPORAÇÃO", 0) == 0) continue;
         ++vistas;
         EXPECT_TRUE(esperadas.count(titulo)) << titulo;
     }

@@ -78,6 +78,7 @@ struct Caso {
     std::string ajuste;               // SQL applied to the copied consolidated database first (in the folder), or empty
     bool restosNaBase = false;        // the target entity must hold carried-over commitments before the run
     std::string destino;              // the target entity's code (else the one the last preparing run names)
+    int saida = 0;                    // exit status of the run compared (1: the closing check lists differences)
 };
 
 // "03 01/01/2024 31/01/2024" -> months, from, to.
@@ -117,6 +118,7 @@ Caso leCaso(const fs::path& pasta) {
         else if (k == "preparo") c.preparo.push_back(execucaoDeTexto(v, onde));
         else if (k == "restos-na-base") c.restosNaBase = v == "sim";
         else if (k == "destino") c.destino = v;
+        else if (k == "saida") c.saida = std::stoi(v);
         else if (k == "base") {
             if (v != "amostra") throw Erro(onde + ": a base consolidada é a da amostra (base = amostra)");
         } else if (k == "ajuste") c.ajuste = (pasta / v).string();
@@ -278,7 +280,7 @@ TEST_P(CasoIncorporacao, ResumoTotaisESegundaVezNada) {
 
     const FotoBase antes = foto(banco);
     const Saida s = incorpora(c.execucao);
-    ASSERT_EQ(s.rc, 0) << s.texto;
+    ASSERT_EQ(s.rc, c.saida) << s.texto;
     const FotoBase depois = foto(banco);
     const std::string textoResumo = resumoComparavel(le(resumo));
     const std::string totais = totaisAlterados(antes, depois);
@@ -300,7 +302,7 @@ TEST_P(CasoIncorporacao, ResumoTotaisESegundaVezNada) {
 
     // The same run again inserts no row in any table.
     const Saida outra = incorpora(c.execucao);
-    ASSERT_EQ(outra.rc, 0) << outra.texto;
+    ASSERT_EQ(outra.rc, c.saida) << outra.texto;
     EXPECT_EQ(diferencasDeLinhas(depois, foto(banco)), "");
 }
 
