@@ -212,9 +212,11 @@ std::vector<std::string> nomesInativos(const std::string& banco) {
 // The crash test: the process killed (SIGKILL) at points spread over the
 // run's steps, each in a database of its own: a reference step, the budget
 // changes (triggers off, lock date lifted), the commitments, the payments
-// just before their commit (triggers off), the credit-order reconciliation,
-// the apportionment and the last balance refresh. A point whose step does not
-// exist yet is skipped.
+// just before their commit (triggers off), the daily postings (numbered by
+// the database on insert), the apportionment (which balances the period's
+// deposits again) and the last balance refresh. A point whose step does not
+// exist yet is skipped. Tables are compared whole: no column is left out, not
+// even the postings' numbers.
 // - What the killed run leaves is exactly what the steps before the killed
 //   one write (a run limited to them), the lock date as it was.
 // - The next run puts back every trigger the killed one left off and names
@@ -240,7 +242,7 @@ TEST(CliIncorporar, MortoNoMeioDeUmaEtapaERetomado) {
         {"DESALD", "linha-DESALD:2"},
         {"EMPENHO", "linha-EMPENHO:2"},
         {"PAGAMENTO", "commit-PAGAMENTO"},
-        {"ORDCRE", "commit-ORDCRE"},
+        {"CONDIA_TCE", "linha-CONDIA_TCE:2"},
         {"RATEIO_PAGAMENTO", "linha-RATEIO_PAGAMENTO:2"},
         {"ATUALIZA_SALDOS_CONTA", "commit-ATUALIZA_SALDOS_CONTA"},
     };
