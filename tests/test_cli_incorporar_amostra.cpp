@@ -506,6 +506,8 @@ TEST(CliIncorporar, CadaLinhaDoResumoConfereComOArquivo) {
         if (e.total2 > Decimal{0, 4}) totais.push_back(incorp::formataValorResumo(e.total2));
         EXPECT_EQ(r.totais, totais);
     }
+    // The run's closing check finds the file's amounts in the database.
+    EXPECT_NE(a.saida.texto.find(" Nenhuma diferença entre o arquivo e a base consolidada."), std::string::npos) << a.saida.texto;
     // The file holds something for most rows: a check of zeros would prove little.
     EXPECT_GT(orcamentario.inc, 0);
     EXPECT_GT(restos.inc, 0);
