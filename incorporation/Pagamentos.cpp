@@ -151,11 +151,20 @@ void parcelas(Etapa& e) {
     Parcelas(e, dessub).executa();
 }
 
+// What a run that leaves out the carried-over commitments says of the new
+// orders and documents it did not write.
+std::string naoIncorporadas(size_t n, const char* oque) {
+    return std::to_string(n) + " " + oque +
+           ": a entidade já tem restos a pagar na base da Prefeitura e esta execução, iniciada em janeiro, não "
+           "incorpora restos a pagar.";
+}
+
 // Phase 3: the payment orders of the period. A new order takes the number
 // after the highest of the database, unconfirmed, with its value only when
 // it was paid in the period; it is written only when the run takes the
-// carried-over commitments. An order written without value gets it, with its
-// payment, from a later file that has it paid.
+// carried-over commitments (otherwise it is counted as rejected). An order
+// written without value gets it, with its payment, from a later file that has
+// it paid.
 void ordens(Etapa& e) {
     ContextoIncorporacao& ctx = e.ctx();
     const RecordSet& ordpag = e.inc().pacote().tabela("ORDPAG");
@@ -167,6 +176,7 @@ void ordens(Etapa& e) {
         carregaOrdens(e, alvo);
         Fornecedores fornecedores;
         fornecedores.carrega(e);
+        size_t foraDaExecucao = 0;
         const int fOrdpg = ordpag.campo("ORDPG"), fOrdpgseq = ordpag.campo("ORDPGSEQ"), fValor = ordpag.campo("VALOR"),
                   fDtpag = ordpag.campo("DTPAG");
         auto campo = [&](size_t r, const char* nome) { return ordpag.valor(r, ordpag.campo(nome)); };
@@ -191,7 +201,14 @@ void ordens(Etapa& e) {
                     alvo.defineValor("VALOR", valor);
                 return;
             }
-            if (!ctx.INCORPORA_RESTOS) return;
+            if (!ctx.INCORPORA_RESTOS) {
+                // Not written: the set of orders already there leaves out those of
+                // carried-over commitments, so writing it could double one. Counted
+                // as rejected and said once at the end of the phase.
+                ++ctx.qtdRej;
+                ++foraDaExecucao;
+                return;
+            }
             ++ctx.ORDPG;
             ctx.ORDPGSEQ = 0;
             ctx.ORDPG_UG = ordpag.valor(r, fOrdpg).comoInteiro();
@@ -202,6 +219,7 @@ void ordens(Etapa& e) {
             // A refused order leaves its number to the next one.
             if (!contaLinha(ctx, e.copia(ordpag, r, ordpag.nome(), "ORDPAG", &alvo), valor)) --ctx.ORDPG;
         });
+        if (foraDaExecucao) e.recusa(naoIncorporadas(foraDaExecucao, "ordens de pagamento do arquivo não foram incorporadas"));
     }
     e.gravaAnalise("ORDEM DE PAGAMENTO");
 }
@@ -233,6 +251,7 @@ void cheques(Etapa& e) {
                       {empresa});
         e.carrega(ordensDaOrigem, "SELECT ORDPG, ORDPG_UG FROM ORDPAG WHERE EMPRESA = ? AND EMPRESA_UG = ?",
                   {empresa, Valor(ctx.EMPRESA_UG)});
+        size_t foraDaExecucao = 0;
         const int fOrdpg = cheqord.campo("ORDPG"), fCheqord = cheqord.campo("CHEQORD"), fValor = cheqord.campo("VALOR");
         auto campo = [&](size_t r, const char* nome) { return cheqord.valor(r, cheqord.campo(nome)); };
         percorre(e, cheqord, "Cheque da Ordem de Pagamento", "DTLAN", [&](size_t r) {
@@ -247,7 +266,11 @@ void cheques(Etapa& e) {
                            valor);
                 return;
             }
-            if (!ctx.INCORPORA_RESTOS) return;
+            if (!ctx.INCORPORA_RESTOS) {
+                ++ctx.qtdRej;
+                ++foraDaExecucao;
+                return;
+            }
             if (!ordensDaOrigem.localiza({"ORDPG_UG"}, {ordpgUg})) {
                 ++ctx.qtdRej;
                 e.recusa("Cheque " + cheqordUg.comoTexto() + " da ordem de pagamento " + ordpgUg.comoTexto() +
@@ -260,6 +283,7 @@ void cheques(Etapa& e) {
             ctx.CHEQORD_UG = cheqordUg.comoInteiro();
             if (!contaLinha(ctx, e.copia(cheqord, r, cheqord.nome(), "CHEQORD", &alvo), valor)) --ctx.CHEQORD;
         });
+        if (foraDaExecucao) e.recusa(naoIncorporadas(foraDaExecucao, "cheques e documentos de ordens de pagamento do arquivo não foram incorporados"));
     }
     e.gravaAnalise("CHEQUES");
 }

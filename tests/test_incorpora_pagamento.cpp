@@ -206,8 +206,12 @@ TEST_F(Pagamento, SemRestosOrdensEChequesNovosNaoEntram) {
     cheque(10, 5, 100);
     cheque(11, 6, 20);
     PAGAMENTO(*inc);
-    EXPECT_EQ(contagem("ORDEM DE PAGAMENTO"), (Contagem{2, 1, 0, "100,00"}));
-    EXPECT_EQ(contagem("CHEQUES"), (Contagem{2, 1, 0, "100,00"}));
+    // The new order and document are left out, counted as rejected and said once each.
+    EXPECT_EQ(contagem("ORDEM DE PAGAMENTO"), (Contagem{2, 1, 1, "100,00"}));
+    EXPECT_EQ(contagem("CHEQUES"), (Contagem{2, 1, 1, "100,00"}));
+    ASSERT_EQ(inc->recusas().size(), 2u);
+    EXPECT_NE(inc->recusas()[0].find("1 ordens de pagamento do arquivo não foram incorporadas"), std::string::npos);
+    EXPECT_NE(inc->recusas()[1].find("1 cheques e documentos"), std::string::npos);
     EXPECT_EQ(linhasDe("ORDPAG"), 1);
     EXPECT_EQ(de("SELECT VALOR FROM ORDPAG WHERE ORDPG = 40").comoDouble(), 100);
     EXPECT_EQ(linhasDe("CHEQORD"), 1);
