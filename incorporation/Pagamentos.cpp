@@ -183,14 +183,18 @@ void ordens(Etapa& e) {
         percorre(e, ordpag, "Ordem de Pagamento", "DATAE", [&](size_t r) {
             const Valor valor = ordpag.valor(r, fValor), dtpag = ordpag.valor(r, fDtpag);
             if (localizaOrdem(alvo, ctx, ordpag, r)) {
-                // Completed with its value once the source has paid it; otherwise
-                // left as it is. An order written without value although its
-                // payment (after the period) was already known, and met again
-                // with the same payment date, is left too: the same file made
-                // again changes nothing.
+                // Completed with its value once the source has paid it: when the
+                // payment lies in the period (as a new order takes its value; so
+                // a period taken back and incorporated again gets its payments
+                // back), or when the file brings a payment the database does not
+                // know yet (a later file of the period). An order written without
+                // value although its payment after the period was already known,
+                // met again with the same payment date, is left as it is: the same
+                // file made again changes nothing.
                 const Valor pagaNaBase = alvo.valor("DTPAG");
                 const bool jaSabida = !pagaNaBase.nulo() && !dtpag.nulo() && pagaNaBase.comoData() == dtpag.comoData();
-                if (sinal(alvo.valor("VALOR")) != 0 || dtpag.nulo() || jaSabida) {
+                const bool noPeriodoDaExecucao = noPeriodo(dtpag, ctx.DATAINICIAL, ctx.DATAFINAL);
+                if (sinal(alvo.valor("VALOR")) != 0 || dtpag.nulo() || (jaSabida && !noPeriodoDaExecucao)) {
                     ++ctx.qtdRej;
                     return;
                 }

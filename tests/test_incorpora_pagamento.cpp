@@ -193,6 +193,14 @@ TEST_F(Pagamento, OrdensECheques) {
     PAGAMENTO(*inc);
     EXPECT_EQ(contagem("ORDEM DE PAGAMENTO"), (Contagem{4, 0, 4, "0,00"}));
     EXPECT_EQ(de("SELECT VALOR FROM ORDPAG WHERE ORDPG_UG = 14").comoDouble(), 0);
+
+    // An order paid in the period whose value was taken back (a period
+    // disincorporated keeps its payment date) gets it again.
+    sql("UPDATE ORDPAG SET VALOR = 0, COMP = 'N' WHERE ORDPG = 1");
+    inc->resumo.limpa();
+    PAGAMENTO(*inc);
+    EXPECT_EQ(contagem("ORDEM DE PAGAMENTO"), (Contagem{4, 1, 3, "100,00"}));
+    EXPECT_EQ(de("SELECT VALOR FROM ORDPAG WHERE ORDPG = 1").comoDouble(), 100);
 }
 
 TEST_F(Pagamento, SemRestosOrdensEChequesNovosNaoEntram) {
