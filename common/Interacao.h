@@ -26,6 +26,11 @@ public:
     virtual void mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) = 0;
     // True when the person asked to stop the running operation.
     virtual bool cancelado() { return false; }
+    // The wait window ("Aguarde..." with the line `texto`) shown while a long
+    // operation runs without questions; fimAguarde() closes it. The engine
+    // closes it on every way out, before its last message.
+    virtual void aguarde(const std::string& texto) { (void)texto; }
+    virtual void fimAguarde() {}
     // Asks the program to end once the current event returns (after a
     // failure it cannot go on from, such as a deadlock).
     virtual void pedeEncerramento() {}

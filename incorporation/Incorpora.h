@@ -37,6 +37,8 @@ namespace kimb::incorp {
 
 class Etapa;
 class Incorporacao;
+struct EntradaDesincorporacao;
+struct ResultadoDesincorporacao;
 
 // One step of the run: its name (the routine's), the label of its status
 // line, and the routine.
@@ -190,9 +192,9 @@ public:
     // Empties the matching sets and closes the database allocation sets.
     void fechaFichas();
 
-    // "Desincorporar" of the window: the disincorporation of the loaded file
-    // for the period ctx.DATAINICIAL to ctx.DATAFINAL, which the caller sets first.
-    void BtnDesincorpClick();
+    // "Desincorporar" of the window: the disincorporation of the target
+    // entity EMPRESA for the period typed (Desincorpora.h).
+    ResultadoDesincorporacao BtnDesincorpClick(const EntradaDesincorporacao& entrada);
 
     // --- the run ("&Incorporar") ------------------------------------------------
     // The checks (each refusal is an error box; nothing is written), the

@@ -9,6 +9,8 @@
 //   quorvel-cli [--ini PASTA | --base CAMINHO] incorporar --arquivo F --entidade E
 //               --de DD/MM/AAAA --ate DD/MM/AAAA [--relacao R.csv] [--criar-entidade]
 //               [--resumo SAIDA.txt|SAIDA.pdf]
+//   quorvel-cli [--ini PASTA | --base CAMINHO] desincorporar --arquivo F --entidade E
+//               --de DD/MM/AAAA --ate DD/MM/AAAA [--sim]
 //
 // The database is found as the program finds it (Kimb.ini of the program
 // folder, or of --ini PASTA), or given with --base (a file or host:path).
@@ -17,7 +19,10 @@
 // that differ from the file's, listed under "CONFERÊNCIA" in the summary); 2 refused (the check found problems, or the run was cancelled;
 // relacionar and incorporar: some allocation still has no target, or the
 // target entity is missing and --criar-entidade was not given; incorporar: a
-// check of the run refused it); 64 wrong usage.
+// check of the run refused it; desincorporar: without --sim, after saying
+// what it would take back, or refused by a check or by later incorporated
+// periods); 64 wrong usage. desincorporar ends 1 when it failed (nothing of
+// it written) or when rows were refused (listed: what is left to take back).
 //
 // incorporar runs the same engine as the window: the file, the entity and
 // the allocation matching as relacionar makes them, then the run, with its
@@ -25,6 +30,9 @@
 // --resumo: the text as kept in Incorporacoes/, or the printed report as PDF).
 // For tests only, QUORVEL_ETAPAS limits the run to the steps it names
 // ("CADFUNDO,DESHISMOD", or "*" for every step that exists), and says so.
+//
+// desincorporar runs the window's "Desincorporar" for the target entity of
+// the file's entity E: --sim answers Yes to its two questions.
 #include "common/Erro.h"
 #include "common/ErroSistema.h"
 #include "common/Interacao.h"
@@ -35,6 +43,7 @@
 #include "export/GeraArquivo.h"
 #include "export/Inconsistencia.h"
 #include "incorporation/Carga.h"
+#include "incorporation/Desincorpora.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/ResumoArquivo.h"
 #include "report/RelAnalise.h"
@@ -77,6 +86,7 @@ public:
         return resposta;
     }
     bool resposta = false; // the answer to every question
+    void aguarde(const std::string& t) override { status(t + "..."); }
     void mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) override {
         limpaLinha();
         (tipo == TipoMensagem::Erro ? std::cerr : std::cout) << titulo << ": " << linhas(texto) << '\n';
@@ -110,6 +120,8 @@ int uso() {
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] incorporar --arquivo F --entidade E\n"
                  "              --de DD/MM/AAAA --ate DD/MM/AAAA [--relacao R.csv] [--criar-entidade]\n"
                  "              [--resumo SAIDA.txt|SAIDA.pdf]\n"
+                 "  quorvel-cli [--ini PASTA | --base CAMINHO] desincorporar --arquivo F --entidade E\n"
+                 "              --de DD/MM/AAAA --ate DD/MM/AAAA [--sim]\n"
                  "saída: 0 concluído; 1 falha (incorporar: etapa com erro, ou diferenças entre o arquivo\n"
                  "       e a base consolidada na conferência); 2 recusado; 64 uso incorreto\n";
     return 64;
@@ -427,6 +439,61 @@ int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
     return r.diferencas.empty() ? 0 : 1;
 }
 
+// ------------------------------------------------------------- desincorporar
+
+void imprimeLinhas(const incorp::ResultadoDesincorporacao& r) {
+    for (const auto& [rotina, n] : r.linhas) std::cout << "  " << rotina << ": " << n << '\n';
+}
+
+int desincorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op, const std::set<std::string>& flags) {
+    incorp::Incorporacao inc(dm, ui);
+    const std::string arquivo = op["--arquivo"];
+    if (!incorp::arquivoIncorporacaoValido(arquivo)) {
+        ui.mensagem(TipoMensagem::Erro, "ATENÇÃO", incorp::mensagemArquivoInvalido());
+        return 1;
+    }
+    inc.preparaJanela();
+    if (inc.tipoEntidadeBase() != 1) {
+        std::cerr << "Erro: a desincorporação é feita na base da Prefeitura (entidade do tipo 1).\n";
+        return 1;
+    }
+    if (!inc.CARREGA_ENTIDADE(arquivo, false)) return 1;
+    const std::string nome = entidadeDoArquivo(dm, op["--entidade"]);
+    ui.resposta = false; // an entity missing from the consolidated database is not created here
+    if (!inc.ENTIDADE(nome)) {
+        std::cerr << "Entidade de destino não encontrada na base da Prefeitura: nada a desincorporar.\n";
+        return 2;
+    }
+    incorp::EntradaDesincorporacao e;
+    e.dataInicial = op["--de"];
+    e.dataFinal = op["--ate"];
+    e.nomeEntidade = win1252ParaUtf8(aparar(nome));
+    if (!flags.count("--sim")) {
+        const incorp::ResultadoDesincorporacao r = incorp::previaDesincorporacao(inc, e);
+        if (r.fim == incorp::FimDesincorporacao::Recusada) return 2;
+        std::cout << "Seria desincorporado o período de " << aparar(e.dataInicial) << " até " << aparar(e.dataFinal)
+                  << " da entidade " << e.nomeEntidade << " (código " << inc.ctx.EMPRESA << " na base da Prefeitura):\n";
+        imprimeLinhas(r);
+        std::cerr << "Desincorporação não efetuada: confirme com --sim.\n";
+        return 2;
+    }
+    ui.resposta = true;
+    const incorp::ResultadoDesincorporacao r = incorp::desincorpora(inc, e);
+    ui.resposta = false;
+    switch (r.fim) {
+    case incorp::FimDesincorporacao::Recusada:
+    case incorp::FimDesincorporacao::NaoConfirmada: return 2;
+    case incorp::FimDesincorporacao::Falhou: return 1;
+    case incorp::FimDesincorporacao::Concluida:
+    case incorp::FimDesincorporacao::Pendente: break;
+    }
+    imprimeLinhas(r);
+    if (r.pendencias.empty()) return 0;
+    std::cerr << "Ainda por desincorporar (" << r.pendencias.size() << "):\n";
+    for (const auto& p : r.pendencias) std::cerr << "  " << p << '\n';
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -435,7 +502,7 @@ int main(int argc, char** argv) {
     std::string comando;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--criar-entidade" || a == "--gravar") {
+        if (a == "--criar-entidade" || a == "--gravar" || a == "--sim") {
             flags.insert(a);
         } else if (a.rfind("--", 0) == 0) {
             if (i + 1 >= argc) return uso();
@@ -451,6 +518,7 @@ int main(int argc, char** argv) {
             k != "--relacao" && k != "--de" && k != "--ate" && k != "--resumo")
             return uso();
     if (flags.count("--gravar") && comando != "relacionar") return uso();
+    if (flags.count("--sim") && comando != "desincorporar") return uso();
     if (flags.count("--criar-entidade") && comando != "relacionar" && comando != "incorporar") return uso();
     if (comando.empty()) return uso();
 
@@ -460,11 +528,13 @@ int main(int argc, char** argv) {
             if (!op.count("--arquivo")) return uso();
             return lerXml(op["--arquivo"]);
         }
-        const bool comFichas = comando == "relacionar" || comando == "incorporar";
+        const bool periodo = comando == "incorporar" || comando == "desincorporar";
+        const bool comFichas = comando == "relacionar" || periodo;
         if (comando != "verificar" && comando != "corrigir" && comando != "gerar-xml" && !comFichas) return uso();
         if (comFichas && (!op.count("--arquivo") || !op.count("--entidade"))) return uso();
-        if (comando == "incorporar" && (!op.count("--de") || !op.count("--ate"))) return uso();
-        if (comando != "incorporar" && (op.count("--de") || op.count("--ate") || op.count("--resumo"))) return uso();
+        if (periodo && (!op.count("--de") || !op.count("--ate"))) return uso();
+        if (!periodo && (op.count("--de") || op.count("--ate"))) return uso();
+        if (comando != "incorporar" && op.count("--resumo")) return uso();
         int mes = comFichas ? 12 : mesDe(op, comando == "gerar-xml");
 
         if (op.count("--ini")) {
@@ -481,6 +551,7 @@ int main(int argc, char** argv) {
         if (!KORVEN_OK(dm, true)) return 2;
         if (comando == "relacionar") return relacionar(dm, ui, op, flags);
         if (comando == "incorporar") return incorporar(dm, ui, op, flags, argc, argv);
+        if (comando == "desincorporar") return desincorporar(dm, ui, op, flags);
 
         if (comando == "verificar") return imprimeVerificacao(exporta::verifica_inconsistencia(dm, mes));
         if (comando == "corrigir") {

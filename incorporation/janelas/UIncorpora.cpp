@@ -4,10 +4,12 @@
 #include "config/Caminhos.h"
 #include "dm/BaseDados.h"
 #include "incorporation/Carga.h"
+#include "incorporation/Desincorpora.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/janelas/GradeConjunto.h"
 #include "report/janelas/URelAnalise.h"
 #include "ui/InteracaoQt.h"
+#include "ui/UAguardeVista.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -37,8 +39,6 @@ QDate paraQDate(const Data& d) {
     d.paraAMD(a, m, dia);
     return QDate(a, m, dia);
 }
-
-Data deQDate(const QDate& d) { return Data::deAMD(d.year(), d.month(), d.day()); }
 
 // A panel with a caption bar, as the suite's styled panels.
 QWidget* painel(QWidget* pai, const QString& titulo, const QString& nome, QLayout* conteudo) {
@@ -585,22 +585,6 @@ void TFrmIncorpora::BtnGravarClick() {
     }
 }
 
-void TFrmIncorpora::periodoParaContexto() {
-    inc_->ctx.DATAINICIAL = deQDate(DATAINICIAL->date());
-    inc_->ctx.DATAFINAL = deQDate(DATAFINAL->date());
-}
-
-void TFrmIncorpora::rodaComEntradasDesligadas(void (incorp::Incorporacao::*rotina)()) {
-    DESABILITA_COMPONENTES();
-    try {
-        periodoParaContexto();
-        ((*inc_).*rotina)();
-    } catch (const std::exception& e) {
-        mensagem(TipoMensagem::Erro, "Erro", e.what());
-    }
-    HABILITA_COMPONENTES();
-}
-
 // "&Incorporar": the run with the inputs off; the summary window on the
 // closing question's Yes; afterwards the focus on the input a check pointed
 // to, or on the path list (the matching sets are closed: the next run needs
@@ -631,7 +615,26 @@ void TFrmIncorpora::BtnIncorpClick() {
     ComboCaminho->setFocus();
 }
 
-void TFrmIncorpora::BtnDesincorpClick() { rodaComEntradasDesligadas(&incorp::Incorporacao::BtnDesincorpClick); }
+// "Desincorporar": the engine with the inputs off (its questions, the wait
+// window and its final message come through this window); afterwards the
+// focus on the date a check pointed to.
+void TFrmIncorpora::BtnDesincorpClick() {
+    DESABILITA_COMPONENTES();
+    incorp::EntradaDesincorporacao e;
+    e.dataInicial = DATAINICIAL->date().toString("dd/MM/yyyy").toStdString();
+    e.dataFinal = DATAFINAL->date().toString("dd/MM/yyyy").toStdString();
+    e.nomeEntidade = CbEntidade->currentText().toStdString();
+    incorp::ResultadoDesincorporacao r;
+    try {
+        r = inc_->BtnDesincorpClick(e);
+    } catch (const std::exception& ex) {
+        fimAguarde();
+        mensagem(TipoMensagem::Erro, "Erro", ex.what());
+    }
+    HABILITA_COMPONENTES();
+    if (r.foco == incorp::CampoDesincorporacao::DataInicial) DATAINICIAL->setFocus();
+    if (r.foco == incorp::CampoDesincorporacao::DataFinal) DATAFINAL->setFocus();
+}
 
 void TFrmIncorpora::habilitaComponentes(bool sim) {
     for (QWidget* w : std::initializer_list<QWidget*>{pnlCaminho, pnlPeriodo, pnlEntidade, BtnCarregarArquivos, BtnIncorp,
@@ -684,5 +687,17 @@ bool TFrmIncorpora::pergunta(const std::string& titulo, const std::string& texto
 void TFrmIncorpora::mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) {
     mostraMensagem(this, tipo, qs(titulo), qs(texto));
 }
+
+// The wait window: created, given its line, shown and repainted; destroyed
+// when the work ends.
+void TFrmIncorpora::aguarde(const std::string& texto) {
+    aguarde_ = std::make_unique<TfrmAguardeVista>();
+    aguarde_->mensagem(qs(texto));
+    aguarde_->show();
+    aguarde_->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFrmIncorpora::fimAguarde() { aguarde_.reset(); }
 
 } // namespace kimb

@@ -28,6 +28,7 @@ namespace kimb {
 class TDM;
 class ModeloConjunto;
 class PintorFichas;
+class TfrmAguardeVista;
 namespace incorp {
 class Incorporacao;
 }
@@ -112,6 +113,10 @@ public:
     void progresso(long atual, long total, int barra) override;
     bool pergunta(const std::string& titulo, const std::string& texto) override;
     void mensagem(TipoMensagem tipo, const std::string& titulo, const std::string& texto) override;
+    void aguarde(const std::string& texto) override;
+    void fimAguarde() override;
+    // The wait window while the engine works ("Desincorporando"); null otherwise.
+    TfrmAguardeVista* janelaAguarde() const { return aguarde_.get(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -121,9 +126,6 @@ private:
     void montaGrades();
     void recarregaGrades();
     void mostraAviso();
-    void periodoParaContexto();
-    // "&Incorporar" and "Desincorporar": the inputs off while the engine runs.
-    void rodaComEntradasDesligadas(void (incorp::Incorporacao::*rotina)());
     // The path, period and entity panels, "Carregar &Arquivo", "&Incorporar" and "Desincorporar".
     void habilitaComponentes(bool sim);
     int indiceClasse(incorp::ClasseFicha c) const { return static_cast<int>(c); }
@@ -136,6 +138,7 @@ private:
     std::array<int, 4> linhaRelacao_{{-1, -1, -1, -1}};
     bool mostrado_ = false;
     bool escolhendo_ = false;
+    std::unique_ptr<TfrmAguardeVista> aguarde_;
 };
 
 } // namespace kimb
