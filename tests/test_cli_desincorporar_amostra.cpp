@@ -4,6 +4,7 @@
 // process killed part-way leaves the database as before it, TU_VIEWLIQ comes
 // back on at the next start, and the disincorporation runs again to the end).
 #include "data/Conexao.h"
+#include "data/Consulta.h"
 #include "data/Gatilhos.h"
 #include "incorporation/Incorpora.h"
 #include "support/AmostraIncorporacao.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 using namespace kimb;
@@ -113,9 +115,26 @@ using Restos = std::vector<std::pair<std::string, int64_t>>;
 // the file has them).
 const std::set<std::string> kRecalculadas = {"ORDPAG.VALOR", "DESPES.SUBEMPENHADO", "DESPES.SALDOSUB", "VIEWLIQ.SATUA"};
 
+// The balancing credit orders are not deleted by the disincorporation: it
+// writes those that cancel the deposits of the revenue it zeroed, and the
+// second incorporation those that balance the revenue again. Their rows
+// differ; the sums per day and account must not.
+std::map<std::string, std::string> depositosPorDiaEConta(const std::string& banco) {
+    Base b(banco);
+    RecordSet rs;
+    bd::abreConsulta(*b.c, rs,
+                     "SELECT DTLAN, CONTA, CAST(SUM(CAST(VALOR AS NUMERIC(18,4))) AS NUMERIC(18,2)) FROM ORDCRE "
+                     "GROUP BY DTLAN, CONTA HAVING CAST(SUM(CAST(VALOR AS NUMERIC(18,4))) AS NUMERIC(18,2)) <> 0");
+    std::map<std::string, std::string> r;
+    for (size_t i = 0; i < rs.linhasArmazenadas(); ++i)
+        r[rs.valor(i, 0).comoTexto() + " " + rs.valor(i, 1).comoTexto()] = rs.valor(i, 2).comoTexto();
+    return r;
+}
+
 // The differences of rows and totals between two pictures, a total of no
 // value (null) read as 0 (the disincorporation writes 0 where the
-// incorporation left null), leaving out kRecalculadas.
+// incorporation left null), leaving out kRecalculadas and the number of
+// credit orders.
 std::string diferencasDeValores(const FotoBase& a, const FotoBase& b, std::set<std::string>* recalculadas) {
     std::string r;
     auto zero = [](const std::string& v) { return v == "null" ? std::string("0.0000") : v; };
@@ -125,7 +144,7 @@ std::string diferencasDeValores(const FotoBase& a, const FotoBase& b, std::set<s
             r += tabela + ": ausente\n";
             continue;
         }
-        if (fa.linhas != it->second.linhas)
+        if (fa.linhas != it->second.linhas && tabela != "ORDCRE")
             r += tabela + ": " + std::to_string(fa.linhas) + " -> " + std::to_string(it->second.linhas) + "\n";
         for (const auto& [coluna, total] : fa.totais) {
             const auto jt = it->second.totais.find(coluna);
@@ -188,6 +207,7 @@ TEST(CliDesincorporar, IdaEVoltaEMortaNoMeio) {
     Saida s = incorporar(banco);
     ASSERT_EQ(s.rc, 0) << s.texto;
     const FotoBase incorporada = foto(banco);
+    const auto depositos = depositosPorDiaEConta(banco);
     const std::string copia = pastaTemporaria() + "/cli_desincorporar_morta.fdb";
     fs::copy_file(banco, copia, fs::copy_options::overwrite_existing);
     int64_t e = 0;
@@ -214,6 +234,7 @@ TEST(CliDesincorporar, IdaEVoltaEMortaNoMeio) {
     ASSERT_EQ(s.rc, 0) << s.texto;
     std::set<std::string> recalculadas;
     EXPECT_EQ(diferencasDeValores(incorporada, foto(banco), &recalculadas), "");
+    EXPECT_EQ(depositosPorDiaEConta(banco), depositos);
     if (!recalculadas.empty()) {
         std::string l;
         for (const auto& c : recalculadas) l += " " + c;
