@@ -243,22 +243,35 @@ TEST_F(Desincorpora, PrimeiroTrimestre) {
 // January rows and those dated before the year stay), then January, which
 // also takes the rows dated before the year and then deletes the
 // carried-over commitments it left at zero (503, 507 and 508, which was
-// already at zero) with their liquidations, sub-commitments and links.
+// already at zero) with their liquidations, sub-commitments and links. A
+// refused delete is shown and skips the deletes after it; the next attempt
+// completes them.
 TEST_F(Desincorpora, PrimeiroDiaDoAnoEJaneiro) {
     struct Caso {
         const char* de;
         const char* ate;
+        const char* falha;       // a delete refused, or null
         double v501, v504, v507; // commitment values after it (-1: deleted)
         int64_t restos;          // carried-over rows in DESPES, VIEWLIQ, DESSUB and SUBORD
     };
     const Caso casos[] = {
-        {"01/02/2024", "31/03/2024", 100, 0, 80, 7},
-        {"01/01/2024", "31/01/2024", 0, 0, -1, 0},
+        {"01/02/2024", "31/03/2024", nullptr, 100, 0, 80, 7},
+        {"01/01/2024", "31/01/2024", "Delete from dessub", 0, 0, 0, 6},
+        {"01/01/2024", "31/01/2024", nullptr, 0, 0, -1, 0},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.de) + " a " + c.ate);
+        SCOPED_TRACE(std::string(c.de) + " a " + c.ate + (c.falha ? " recusando" : ""));
+        if (c.falha) falhas::falhaNoTexto(c.falha, "violation of FOREIGN KEY constraint \"FK_TESTE\"");
         const ResultadoDesincorporacao r = desincorpora(c.de, c.ate);
-        ASSERT_EQ(r.fim, FimDesincorporacao::Concluida) << r.erro;
+        if (c.falha) {
+            EXPECT_EQ(r.fim, FimDesincorporacao::Pendente);
+            const auto t = textos();
+            ASSERT_EQ(t.size(), 2u);
+            EXPECT_EQ(t[0].rfind("O seguinte erro ocorreu:", 0), 0u) << t[0];
+            EXPECT_EQ(t[1], "Ainda constam 1 registros com informações para desincorporar! Clique para desincorporar novamente!");
+        } else {
+            ASSERT_EQ(r.fim, FimDesincorporacao::Concluida) << r.erro;
+        }
         EXPECT_EQ(vademDespes(501), c.v501);
         EXPECT_EQ(vademDespes(504), c.v504);
         if (c.v507 >= 0) {
