@@ -176,6 +176,7 @@ TEST(CliDesincorporar, UsoERecusas) {
         std::string de, ate, mais;
         int rc;
         std::vector<const char*> textos;
+        std::string ambiente = {};
     };
     const Caso casos[] = {
         {"01/01/2024", "31/03/2024", "--gravar", 64, {"uso:"}},
@@ -189,14 +190,26 @@ TEST(CliDesincorporar, UsoERecusas) {
         {"01/01/2024", "31/03/2024", "", 2,
          {"Seria desincorporado o período de 01/01/2024 até 31/03/2024 da entidade ", "  ZERA_EMPENHOS_POSITIVOS: ",
           "Desincorporação não efetuada: confirme com --sim."}},
+        // A failure undoes everything: exit 1, nothing written.
+        {"01/01/2024", "31/03/2024", "--sim", 1, {"Erro: ", "A desincorporação foi desfeita: nada dela foi gravado."},
+         "QUORVEL_FALHA_TEXTO='UPDATE ORDPAG SET COMP'"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.de + " " + c.ate + " " + c.mais);
-        const Saida s = desincorporar(banco, c.de, c.ate, c.mais);
+        const Saida s = desincorporar(banco, c.de, c.ate, c.mais, c.ambiente);
         EXPECT_EQ(s.rc, c.rc) << s.texto;
         for (const char* t : c.textos) EXPECT_NE(s.texto.find(t), std::string::npos) << t << "\n" << s.texto;
     }
     EXPECT_EQ(diferencas(antes, foto(banco)), "");
+
+    // A refused row: the rest is taken back, exit 1 with what is left.
+    Saida s = desincorporar(banco, "01/01/2024", "31/03/2024", "--sim", "QUORVEL_FALHA_TEXTO='UPDATE RECEIT SET VAREC=0'");
+    EXPECT_EQ(s.rc, 1) << s.texto;
+    EXPECT_NE(s.texto.find("Ainda constam 1 registros com informações para desincorporar!"), std::string::npos) << s.texto;
+    EXPECT_NE(s.texto.find("Ainda por desincorporar (1):\n  RECEIT NLANC="), std::string::npos) << s.texto;
+    s = desincorporar(banco, "01/01/2024", "31/03/2024", "--sim");
+    EXPECT_EQ(s.rc, 0) << s.texto;
+    EXPECT_NE(s.texto.find("Desincorporação efetuada com sucesso!"), std::string::npos) << s.texto;
 }
 
 // Incorporate the first quarter, take it back, incorporate it again. The
