@@ -154,10 +154,23 @@ const char* const kAlteracoes[] = {
     "(select pkemp from despes inner join desdis on desdis.ficha=despes.ficha where desdis.balco like '3211%' and "     \
     "empresa=?)"
 
+// The four deletes of the January period, each preceded by the deletion of
+// the rows that hang on the rows it deletes (links and discounts of the
+// sub-commitments, items of the liquidations and of the commitments): the
+// database refuses to leave them without their parent, and they would be
+// orphans otherwise.
 const char* const kExclusoesJaneiro[] = {
     "Delete from SUBORD where pkemp in (select pkemp from viewliq where vadem=0 and pkemp in " KIMB_RESTOS_DA_ENTIDADE ") ",
+    "Delete from SUBORD where exists (select 1 from dessub s where s.pkemp=SUBORD.pkemp and s.numsub=SUBORD.numsub and "
+    "s.vadem=0 and s.pkemp in " KIMB_RESTOS_DA_ENTIDADE ")",
+    "Delete from DESCSUB where exists (select 1 from dessub s where s.pkemp=DESCSUB.pkemp and s.numsub=DESCSUB.numsub and "
+    "s.vadem=0 and s.pkemp in " KIMB_RESTOS_DA_ENTIDADE ")",
     "Delete from dessub where vadem=0 and pkemp in " KIMB_RESTOS_DA_ENTIDADE,
+    "Delete from VIEWLIQ_ITEM where exists (select 1 from viewliq l where l.pkemp=VIEWLIQ_ITEM.pkemp and "
+    "l.numsub=VIEWLIQ_ITEM.numliq and l.vadem=0 and l.pkemp in " KIMB_RESTOS_DA_ENTIDADE ")",
     "Delete from VIEWLIQ where vadem=0 and pkemp in " KIMB_RESTOS_DA_ENTIDADE,
+    "Delete from DESPESITEM where pkemp in (select d.pkemp from despes d where d.vadem=0 and d.pkemp in "
+    KIMB_RESTOS_DA_ENTIDADE ")",
     "Delete from DESPES where vadem=0 and pkemp in " KIMB_RESTOS_DA_ENTIDADE,
 };
 #undef KIMB_RESTOS_DA_ENTIDADE
@@ -513,20 +526,26 @@ private:
     }
 
     // January: the carried-over commitments left at zero, with their
-    // sub-commitments, liquidations and links, deleted. A refusal is shown
-    // and skips the deletes after it.
+    // sub-commitments, liquidations and links, deleted, all or none: a
+    // refusal undoes the deletes before it, is shown and left for the next
+    // attempt.
     void restos() {
         int64_t n = 0;
+        bd::Savepoint sp(t_);
         for (const char* sql : kExclusoesJaneiro) {
             try {
                 n += t_.executa(sql, {p_.empresa});
             } catch (const bd::ErroBanco& e) {
+                sp.desfaz();
+                sp.libera();
                 io_.mensagem(TipoMensagem::Informacao, "Quorvel", std::string("O seguinte erro ocorreu:") + e.what());
                 res_.pendencias.push_back(std::string("RESTOS: ") + e.what());
-                break;
+                conta("RESTOS", 0);
+                return;
             }
             falhas::pontoDeMorte(kPontoLinha);
         }
+        sp.libera();
         conta("RESTOS", n);
     }
 

@@ -272,3 +272,38 @@ TEST(CliDesincorporar, IdaEVoltaEMortaNoMeio) {
     EXPECT_EQ(diferencas(desincorporada, foto(copia)), "");
     EXPECT_TRUE(tuViewliqAtivo(copia));
 }
+
+// Periods taken back from the latest: February and March, then January, which
+// deletes the carried-over commitments it left at zero with what hangs on
+// them; the first quarter incorporated again brings them back.
+TEST(CliDesincorporar, DoUltimoAoPrimeiroPeriodo) {
+    const std::string banco = copiaPrefeitura("cli_desincorporar_janeiro");
+    Saida s = incorporar(banco);
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    const FotoBase incorporada = foto(banco);
+    const auto depositos = depositosPorDiaEConta(banco);
+    int64_t e = 0, restos = 0;
+    const std::string sqlRestos = "SELECT COUNT(*) FROM DESPES P JOIN DESDIS D ON D.FICHA = P.FICHA WHERE D.EMPRESA = ? AND "
+                                  "D.BALCO LIKE '3211%'";
+    {
+        Base b(banco);
+        e = b.n("SELECT MIN(D.EMPRESA) FROM DESPES P JOIN DESDIS D ON D.FICHA = P.FICHA WHERE P.EMPRESA_UG = 1");
+        restos = b.n(sqlRestos, {Valor(e)});
+    }
+    ASSERT_GT(restos, 0);
+    s = desincorporar(banco, "01/02/2024", "31/03/2024", "--sim");
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    EXPECT_EQ(Base(banco).n(sqlRestos, {Valor(e)}), restos);
+    s = desincorporar(banco, "01/01/2024", "31/01/2024", "--sim");
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    EXPECT_EQ(restaDoPeriodo(banco, e), nada());
+    EXPECT_EQ(Base(banco).n(sqlRestos, {Valor(e)}), 0);
+
+    s = incorporar(banco);
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    EXPECT_EQ(Base(banco).n(sqlRestos, {Valor(e)}), restos);
+    std::set<std::string> recalculadas;
+    EXPECT_EQ(diferencasDeValores(incorporada, foto(banco), &recalculadas), "");
+    EXPECT_EQ(depositosPorDiaEConta(banco), depositos);
+    for (const auto& c : recalculadas) std::printf("Total refeito pela segunda incorporação: %s\n", c.c_str());
+}

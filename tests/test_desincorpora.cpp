@@ -72,6 +72,8 @@ protected:
             sql("INSERT INTO SUBORD (PKEMP, NUMSUB, ORDPG, COMP) VALUES (?, ?, ?, 'S')", {pkemp, numsub, ordpg});
         sql("INSERT INTO DESCSUB (FICHA, PKEMP, NUMSUB, VALOR) VALUES (20, 501, 1, 3)");
         sql("INSERT INTO DESPESITEM (PKEMP, ITEM, QTD, VLUNIT, VLTOTAL) VALUES (505, 1, 2, -10, -20)");
+        sql("INSERT INTO DESPESITEM (PKEMP, ITEM, QTD, VLUNIT, VLTOTAL) VALUES (507, 1, 1, 80, 80)");
+        sql("INSERT INTO VIEWLIQ_ITEM (PKEMP, NUMLIQ, ITEM, QTD, VLUNIT, VLTOTAL) VALUES (507, 1, 1, 1, 80, 80)");
         for (auto [nlanc, ficha, valor, dtlan] : {std::tuple{1, 10, 200, "2024-01-20"}, {2, 10, -30, "2024-02-20"},
                                                   {3, 30, 40, "2024-01-20"}})
             sql("INSERT INTO DESALD (NLANC, FICHA, DECRETO, VALOR, DTLAN) VALUES (?, ?, 1, ?, ?)", {nlanc, ficha, valor, dtlan});
@@ -243,20 +245,20 @@ TEST_F(Desincorpora, PrimeiroTrimestre) {
 // January rows and those dated before the year stay), then January, which
 // also takes the rows dated before the year and then deletes the
 // carried-over commitments it left at zero (503, 507 and 508, which was
-// already at zero) with their liquidations, sub-commitments and links. A
-// refused delete is shown and skips the deletes after it; the next attempt
-// completes them.
+// already at zero) with their liquidations, sub-commitments, links and
+// items. A refused delete undoes the January deletes, is shown, and the next
+// attempt completes them.
 TEST_F(Desincorpora, PrimeiroDiaDoAnoEJaneiro) {
     struct Caso {
         const char* de;
         const char* ate;
         const char* falha;       // a delete refused, or null
         double v501, v504, v507; // commitment values after it (-1: deleted)
-        int64_t restos;          // carried-over rows in DESPES, VIEWLIQ, DESSUB and SUBORD
+        int64_t restos;          // carried-over rows in DESPES, VIEWLIQ, DESSUB, SUBORD and the items
     };
     const Caso casos[] = {
-        {"01/02/2024", "31/03/2024", nullptr, 100, 0, 80, 7},
-        {"01/01/2024", "31/01/2024", "Delete from dessub", 0, 0, 0, 6},
+        {"01/02/2024", "31/03/2024", nullptr, 100, 0, 80, 9},
+        {"01/01/2024", "31/01/2024", "Delete from VIEWLIQ where", 0, 0, 0, 8},
         {"01/01/2024", "31/01/2024", nullptr, 0, 0, -1, 0},
     };
     for (const Caso& c : casos) {
@@ -278,7 +280,8 @@ TEST_F(Desincorpora, PrimeiroDiaDoAnoEJaneiro) {
             EXPECT_EQ(vademDespes(507), c.v507);
         }
         EXPECT_EQ(linhasDe("DESPES", "FICHA = 11") + linhasDe("VIEWLIQ", "PKEMP IN (507, 508)") +
-                      linhasDe("DESSUB", "PKEMP IN (507, 508)") + linhasDe("SUBORD", "PKEMP IN (507, 508)"),
+                      linhasDe("DESSUB", "PKEMP IN (507, 508)") + linhasDe("SUBORD", "PKEMP IN (507, 508)") +
+                      linhasDe("DESPESITEM", "PKEMP = 507") + linhasDe("VIEWLIQ_ITEM", "PKEMP = 507"),
                   c.restos);
     }
     EXPECT_EQ(linhasDe("DESPES", "PKEMP = 501"), 1);
