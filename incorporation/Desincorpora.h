@@ -7,7 +7,7 @@
 // period fills them again); the links and discounts of the zeroed
 // sub-commitments are deleted; the entity's balancing deposit credit orders
 // are rebuilt; a January period also deletes the carried-over commitments
-// left at zero.
+// left at zero with the links, discounts and items that hang on them.
 //
 // The whole disincorporation is one unit of work: a row the database refuses
 // is undone alone (its statements under a savepoint), reported and left for
