@@ -107,13 +107,10 @@ std::vector<std::pair<std::string, int64_t>> restaDoPeriodo(const std::string& b
 using Restos = std::vector<std::pair<std::string, int64_t>>;
 
 // Columns whose totals the second incorporation of the period does not bring
-// back to those of the first, by the incorporation's own rules: orders paid
-// after the period, written at 0 by the first run, are completed by a run
-// that takes the carried-over commitments (which the disincorporation made
-// possible by zeroing them); and balances that the triggers recompute when a
-// zeroed row is filled again by an update (the first run inserted them as
-// the file has them).
-const std::set<std::string> kRecalculadas = {"ORDPAG.VALOR", "DESPES.SUBEMPENHADO", "DESPES.SALDOSUB", "VIEWLIQ.SATUA"};
+// back to those of the first, by the incorporation's own rules: balances that
+// the triggers recompute when a zeroed row is filled again by an update (the
+// first run inserted them as the file has them).
+const std::set<std::string> kRecalculadas = {"DESPES.SUBEMPENHADO", "DESPES.SALDOSUB", "VIEWLIQ.SATUA"};
 
 // The balancing credit orders are not deleted by the disincorporation: it
 // writes those that cancel the deposits of the revenue it zeroed, and the
