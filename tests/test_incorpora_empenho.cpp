@@ -243,7 +243,7 @@ TEST_F(Empenho, ItensHistoricoEFornecedorTraduzidos) {
     EXPECT_EQ(deOrigem("HISTO", 51).comoInteiro(), 9); // a history the file does not describe keeps its code
     EXPECT_EQ(deOrigem("CODIF", 51).comoInteiro(), 2);
     const Valor chave = deOrigem("PKEMP", 50);
-    EXPECT_EQ(n("SELECT COUNT(*) FROM DESPESITEM WHERE PKEMP = ? AND PKEMP_UG = 50", {chave}), 3);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM DESPESITEM WHERE PKEMP = ? AND PKEMP_UG = 50 AND EMPRESA_UG = 7", {chave}), 3);
     EXPECT_EQ(linhasDe("DESPESITEM"), 3);
 }
 
