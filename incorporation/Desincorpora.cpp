@@ -74,8 +74,11 @@ struct Periodo {
 
 // The period condition of the removal routines on date column `c`. A period
 // that starts on the first day of the year also takes the rows dated before
-// the year (carried-over commitments and their movements).
-std::pair<std::string, std::vector<Valor>> condicao(const Periodo& p, const std::string& c) {
+// the year (carried-over commitments and their movements). The columns are
+// timestamps: a row is in the period by its day, whatever the hour (a row
+// stamped 15:30 on the last day is the period's).
+std::pair<std::string, std::vector<Valor>> condicao(const Periodo& p, const std::string& coluna) {
+    const std::string c = "CAST(" + coluna + " AS DATE)";
     if (p.primeiroDia)
         return {" ((" + c + ">=?  AND " + c + "<=?) OR (" + c + "<?)) ", {Valor(p.inicio), Valor(p.fim), Valor(p.inicio)}};
     return {" " + c + ">=?  AND " + c + "<=? ", {Valor(p.inicio), Valor(p.fim)}};
@@ -136,17 +139,18 @@ const Selecao& selecao(const char* rotina) {
 }
 
 const char* const kSelecaoPagamentos =
-    "SELECT ORDPG,DTPAG,COMP FROM ORDPAG WHERE  ORDPAG.DATAE>=?  AND ORDPAG.DATAE<=? AND EMPRESA=?";
+    "SELECT ORDPG,DTPAG,COMP FROM ORDPAG WHERE  CAST(ORDPAG.DATAE AS DATE)>=?  AND CAST(ORDPAG.DATAE AS DATE)<=? AND EMPRESA=?";
 
 const char* const kSelecaoReceitas =
     "SELECT RECEIT.NLANC FROM RECEIT INNER JOIN RECDIS ON RECDIS.FICHA=RECEIT.FICHA WHERE (RECDIS.BALCO IS NULL OR "
-    "RECDIS.BALCO NOT LIKE '3237%') AND RECEIT.DTLAN>=?  AND RECEIT.DTLAN<=?  AND RECDIS.EMPRESA=?";
+    "RECDIS.BALCO NOT LIKE '3237%') AND CAST(RECEIT.DTLAN AS DATE)>=?  AND CAST(RECEIT.DTLAN AS DATE)<=?  AND "
+    "RECDIS.EMPRESA=?";
 
 const char* const kAlteracoes[] = {
-    "UPDATE DESALD SET VALOR=0 WHERE VALOR<0 AND DESALD.DTLAN>=?  AND DESALD.DTLAN<=?  AND FICHA IN (SELECT FICHA FROM "
-    "DESDIS WHERE EMPRESA=?)",
-    "UPDATE DESALD SET VALOR=0 WHERE VALOR>0 AND DESALD.DTLAN>=?  AND DESALD.DTLAN<=?  AND FICHA IN (SELECT FICHA FROM "
-    "DESDIS WHERE EMPRESA=?)",
+    "UPDATE DESALD SET VALOR=0 WHERE VALOR<0 AND CAST(DESALD.DTLAN AS DATE)>=?  AND CAST(DESALD.DTLAN AS DATE)<=?  AND "
+    "FICHA IN (SELECT FICHA FROM DESDIS WHERE EMPRESA=?)",
+    "UPDATE DESALD SET VALOR=0 WHERE VALOR>0 AND CAST(DESALD.DTLAN AS DATE)>=?  AND CAST(DESALD.DTLAN AS DATE)<=?  AND "
+    "FICHA IN (SELECT FICHA FROM DESDIS WHERE EMPRESA=?)",
 };
 
 // The carried-over commitments of the entity (allocation account 3211...).
@@ -178,7 +182,7 @@ const char* const kExclusoesJaneiro[] = {
 const char* const kGuarda =
     "SELECT MAX(DESPES.DATAE) AS MAX_DATA_INCORPORADO FROM DESPES INNER JOIN DESDIS ON DESDIS.FICHA=DESPES.FICHA WHERE "
     "(DESDIS.BALCO IS NULL OR DESDIS.BALCO NOT LIKE '3211%' ) AND DESPES.VADEM<>0 AND DESDIS.EMPRESA= ? AND "
-    "DESPES.DATAE>?";
+    "CAST(DESPES.DATAE AS DATE)>?";
 
 // The checks, in the window's order; each refusal is an error box. Then the
 // guard: no incorporated commitment (other than carried-over ones) of the
@@ -633,7 +637,7 @@ ResultadoDesincorporacao previaDesincorporacao(Incorporacao& inc, const EntradaD
         params.push_back(p.empresa);
         conta(r, std::string(s.antes) + cond + " AND DESDIS.EMPRESA=?" + s.depois, params);
     }
-    const Valor n = t.valor("SELECT COUNT(*) FROM DESALD WHERE VALOR<>0 AND DESALD.DTLAN>=?  AND DESALD.DTLAN<=?  AND "
+    const Valor n = t.valor("SELECT COUNT(*) FROM DESALD WHERE VALOR<>0 AND CAST(DESALD.DTLAN AS DATE)>=?  AND CAST(DESALD.DTLAN AS DATE)<=?  AND "
                             "FICHA IN (SELECT FICHA FROM DESDIS WHERE EMPRESA=?)",
                             {Valor(p.inicio), Valor(p.fim), p.empresa});
     res.linhas.emplace_back("DESALD", n.comoInteiro());

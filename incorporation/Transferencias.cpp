@@ -234,12 +234,14 @@ size_t ORDENS_CREDITO(bd::Transacao& t, const std::string& empresa, const Data& 
     PorDiaConta grupos;
     leReceitas(t,
              "SELECT RECEIT.DTLAN, RECEIT.CONTA, SUM(CAST(RECEIT.VAREC AS NUMERIC(18,4))) AS VAREC FROM RECEIT "
-             "INNER JOIN RECDIS ON RECDIS.FICHA = RECEIT.FICHA WHERE RECEIT.DTLAN >= ? AND RECEIT.DTLAN <= ? "
+             "INNER JOIN RECDIS ON RECDIS.FICHA = RECEIT.FICHA WHERE CAST(RECEIT.DTLAN AS DATE) >= ? AND "
+             "CAST(RECEIT.DTLAN AS DATE) <= ? "
              "AND RECDIS.EMPRESA = ? GROUP BY RECEIT.DTLAN, RECEIT.CONTA",
              params, grupos);
     leDepositos(t,
              "SELECT ORDCRE.DTLAN, ORDCRE.CONTA, SUM(CAST(ORDCRE.VALOR AS NUMERIC(18,4))) AS VALOR FROM ORDCRE "
-             "INNER JOIN DESCON ON DESCON.CONTA = ORDCRE.CONTA WHERE ORDCRE.DTLAN >= ? AND ORDCRE.DTLAN <= ? "
+             "INNER JOIN DESCON ON DESCON.CONTA = ORDCRE.CONTA WHERE CAST(ORDCRE.DTLAN AS DATE) >= ? AND "
+             "CAST(ORDCRE.DTLAN AS DATE) <= ? "
              "AND DESCON.EMPRESA = ? GROUP BY ORDCRE.DTLAN, ORDCRE.CONTA",
              params, grupos);
     static const std::string nome = utf8ParaWin1252("Depósito de Receita nesta data");

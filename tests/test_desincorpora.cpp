@@ -288,6 +288,48 @@ TEST_F(Desincorpora, PrimeiroDiaDoAnoEJaneiro) {
     EXPECT_EQ(vademDespes(601), 100);
 }
 
+// Rows stamped with an hour on the period's last day belong to the period:
+// the guard does not count them as a later period, the routines take them
+// back, and the deposits of that day are balanced again; the preview counts
+// them. A commitment of the next day still blocks.
+TEST_F(Desincorpora, UltimoDiaComHora) {
+    const char* const hora = "2024-02-29 15:30:00";
+    empenho(510, 10, hora, 40, 10);
+    liquidacao(510, 1, hora, 40);
+    subempenho(510, 1, hora, 40);
+    ordem(910, 1, hora, 40);
+    sql("INSERT INTO SUBORD (PKEMP, NUMSUB, ORDPG, COMP) VALUES (510, 1, 910, 'S')");
+    sql("INSERT INTO DESALD (NLANC, FICHA, DECRETO, VALOR, DTLAN) VALUES (4, 10, 1, 25, ?)", {hora});
+    sql("INSERT INTO RECEIT (NLANC, FICHA, CONTA, DTLAN, VAREC) VALUES (3, 20, '1111', ?, 15)", {hora});
+    sql("UPDATE DESCON SET EMPRESA = 1 WHERE CONTA = '1111'");
+    sql("INSERT INTO ORDCRE (ORDCRE, CONTA, DTLAN, NOME, VALOR) VALUES (1, '1111', ?, 'DEPOSITO', 15)", {hora});
+
+    ResultadoDesincorporacao r = previaDesincorporacao(*des, {"01/02/2024", "29/02/2024", "CÂMARA"});
+    ASSERT_EQ(r.fim, FimDesincorporacao::NaoConfirmada) << r.erro;
+    const std::vector<std::pair<std::string, int64_t>> previstas = {
+        {"ESTORNA_PAGAMENTOS_MES", 2}, {"ZERA_SUBEMPENHOS_POSITIVOS", 2}, {"ZERA_LIQUIDACOES_POSITIVAS", 2},
+        {"ZERA_EMPENHOS_POSITIVOS", 2}, {"ZERA_EMPENHOS_NEGATIVOS", 1}, {"ZERA_LIQUIDACOES_NEGATIVA", 0},
+        {"ZERA_SUBEMPENHO_NEGATIVO", 0}, {"ZERA_EMPENHOS_NEGATIVOS_SEM_LIQUIDACAO", 2}, {"DESALD", 2}, {"RECEIT", 1}};
+    EXPECT_EQ(r.linhas, previstas);
+
+    r = desincorpora("01/02/2024", "29/02/2024");
+    ASSERT_EQ(r.fim, FimDesincorporacao::Concluida) << r.erro;
+    EXPECT_EQ(textos(), std::vector<std::string>{kSucesso});
+    EXPECT_EQ(vademDespes(510), 0);
+    EXPECT_EQ(num("SELECT VADEM FROM VIEWLIQ WHERE PKEMP = 510"), 0);
+    EXPECT_EQ(num("SELECT VADEM FROM DESSUB WHERE PKEMP = 510"), 0);
+    EXPECT_EQ(linhasDe("SUBORD", "PKEMP = 510"), 0);
+    EXPECT_EQ(valor("SELECT COMP FROM ORDPAG WHERE ORDPG = 910").comoTexto(), "N");
+    EXPECT_EQ(num("SELECT VALOR FROM DESALD WHERE NLANC = 4"), 0);
+    EXPECT_EQ(num("SELECT VAREC FROM RECEIT WHERE NLANC = 3"), 0);
+    // The day's deposit no longer has revenue behind it: cancelled.
+    EXPECT_EQ(num("SELECT SUM(VALOR) FROM ORDCRE WHERE CONTA = '1111' AND CAST(DTLAN AS DATE) = '2024-02-29'"), 0);
+
+    empenho(511, 10, "2024-03-01 00:00:00", 10, 11);
+    r = desincorpora("01/02/2024", "29/02/2024");
+    EXPECT_EQ(r.fim, FimDesincorporacao::Recusada);
+}
+
 // A row the database refuses is undone alone (all its statements), shown,
 // and counted in the final message; the rest is committed, and the next
 // attempt takes it back.
