@@ -160,19 +160,21 @@ void CONDIA_TCE(Incorporacao& inc) {
 void equilibraDepositos(Etapa& e) {
     ContextoIncorporacao& ctx = e.ctx();
     const std::vector<Valor> periodo = {Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)};
-    // The pairs of day and account with revenue or credit orders. A pair
+    // The pairs of day and account with revenue or credit orders (dates are
+    // timestamps: in the period by their day, whatever the hour). A pair
     // whose only orders are referred to by commitments has nothing on
     // either side and needs no order, so the two grouped sets give all
     // the pairs that matter.
     PorDiaConta grupos;
     leReceitas(e.tra(),
                "SELECT DTLAN, CONTA, SUM(CAST(VAREC AS NUMERIC(18,4))) AS VAREC FROM RECEIT "
-               "WHERE DTLAN >= ? AND DTLAN <= ? GROUP BY DTLAN, CONTA",
+               "WHERE CAST(DTLAN AS DATE) >= ? AND CAST(DTLAN AS DATE) <= ? GROUP BY DTLAN, CONTA",
                periodo, grupos);
     leDepositos(e.tra(),
                 "SELECT ORDCRE.DTLAN, ORDCRE.CONTA, SUM(CAST(ORDCRE.VALOR AS NUMERIC(18,4))) AS VALOR FROM ORDCRE "
                 "LEFT JOIN DESPES ON DESPES.ORDCRE = ORDCRE.ORDCRE "
-                "WHERE ORDCRE.DTLAN >= ? AND ORDCRE.DTLAN <= ? AND DESPES.PKEMP IS NULL GROUP BY ORDCRE.DTLAN, ORDCRE.CONTA",
+                "WHERE CAST(ORDCRE.DTLAN AS DATE) >= ? AND CAST(ORDCRE.DTLAN AS DATE) <= ? AND DESPES.PKEMP IS NULL "
+                "GROUP BY ORDCRE.DTLAN, ORDCRE.CONTA",
                 periodo, grupos);
     for (auto it = grupos.begin(); it != grupos.end();)
         if (arredondaValor(it->second.receita) == arredondaValor(it->second.depositos))

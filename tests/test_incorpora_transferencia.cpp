@@ -193,6 +193,18 @@ TEST_F(Transferencia, OrdemDeCreditoEquilibraReceitaEDepositos) {
     EXPECT_EQ(n("SELECT COUNT(*) FROM ORDCRE"), 9);
 }
 
+// Revenue and deposits stamped with an hour on the period's last day are the
+// period's: balanced by the run's reconciliation, and a second run adds nothing.
+TEST_F(Transferencia, OrdemDeCreditoNoUltimoDiaComHora) {
+    receita(1, "1111", "2024-03-31 15:30:00", 100);
+    ordem(5, "2222", "2024-03-31 09:00:00", 30);
+    ORDCRE(*inc);
+    const Ordens esperadas = {{6, "2222", "31/03/2024", "-30.00"}, {7, "1111", "31/03/2024", "100.00"}};
+    EXPECT_EQ(ordensDeDeposito("Depósito de receita nesta data"), esperadas);
+    ORDCRE(*inc);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM ORDCRE"), 3);
+}
+
 TEST_F(Transferencia, OrdemDeCreditoRecusadaDesfazTodasEOGeradorVolta) {
     receita(1, "1111", "2024-02-01", 100);
     receita(2, "2222", "2024-02-01", 30);
