@@ -33,13 +33,19 @@ void ATUALIZA_SALDOS_CONTA(Incorporacao& inc) {
     struct Totais {
         Decimal debito{0, 2}, credito{0, 2};
     };
+    // By account code without trailing blanks: the database compares codes
+    // so, and groups "2006" and "2006 " together under either text.
+    const auto semBrancos = [](std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    };
     std::unordered_map<std::string, Totais> porConta;
     {
         bd::Comando& q = e.comando("SELECT CONTA, SUM(CAST(DEBIT AS NUMERIC(18, 4))), SUM(CAST(CREDI AS NUMERIC(18, 4))) "
                                    "FROM ORDCAI GROUP BY CONTA");
         q.abre();
         while (q.proxima())
-            porConta[q.texto(0)] = {arredondaValor(q.decimal(1)), arredondaValor(q.decimal(2))};
+            porConta[semBrancos(q.texto(0))] = {arredondaValor(q.decimal(1)), arredondaValor(q.decimal(2))};
     }
     // Every account of the database, of all entities; one without movements
     // gets 0, 0 and 0.
@@ -53,7 +59,7 @@ void ATUALIZA_SALDOS_CONTA(Incorporacao& inc) {
                                       "DEBIT = ?, SALDO = ? WHERE CONTA = ?");
     const Totais semMovimento;
     for (const std::string& conta : contas) {
-        const auto it = porConta.find(conta);
+        const auto it = porConta.find(semBrancos(conta));
         const Totais& t = it == porConta.end() ? semMovimento : it->second;
         const Decimal saldo = arredondaValor(t.credito - t.debito);
         atualiza.executa({Valor(t.credito), Valor(t.debito), Valor(saldo), Valor(conta)});

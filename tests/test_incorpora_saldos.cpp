@@ -5,6 +5,8 @@
 #include "incorporation/Passos.h"
 #include "support/BaseIncorporacao.h"
 
+#include <tuple>
+
 using namespace kimb;
 using namespace kimb::incorp;
 using namespace kimb::teste;
@@ -59,6 +61,13 @@ TEST_F(Saldos, CreditoDebitoESaldoDeTodasAsContas) {
     }
     // A movement of an account the database does not hold changes nothing.
     movimento("9999", Valor(1.0), Valor(2.0));
+    // Movements whose account differs from the account's code only by
+    // trailing blanks are the account's, as the database compares them.
+    conta("2006", Valor(int64_t{1}), Valor(10.456));
+    movimento("2006 ", Valor(7.0), Valor(10.0));
+    movimento("2006", Valor(1.0), Valor());
+    conta("2007", Valor(int64_t{1}), Valor(10.456));
+    movimento("2007  ", Valor(7.0), Valor(10.0));
 
     ATUALIZA_SALDOS_EXTRA(*inc);
     ATUALIZA_SALDOS_CONTA(*inc);
@@ -70,6 +79,13 @@ TEST_F(Saldos, CreditoDebitoESaldoDeTodasAsContas) {
         EXPECT_EQ(f.saldo, d(c.saldo));
         // The bank balance is not recomputed, only taken to two decimals.
         EXPECT_EQ(valor("SELECT SALDOBANCO FROM DESCON WHERE CONTA = ?", {Valor(c.conta)}).comoDecimal(), d("10.46"));
+    }
+    for (const auto& [c, credi, debit, saldo] : {std::tuple{"2006", "10", "8", "2"}, std::tuple{"2007", "10", "7", "3"}}) {
+        SCOPED_TRACE(c);
+        const Figuras f = figuras(c);
+        EXPECT_EQ(f.credi, d(credi));
+        EXPECT_EQ(f.debit, d(debit));
+        EXPECT_EQ(f.saldo, d(saldo));
     }
     EXPECT_TRUE(ui.mensagens.empty());
 }
