@@ -13,8 +13,8 @@
 #include "data/Transacao.h"
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
+#include "bench/AmostraGrande.h"
 #include "tests/support/BaseTeste.h"
-#include "tools/exemplo/Exemplo.h"
 
 #include <chrono>
 #include <cstdio>
@@ -28,31 +28,10 @@ using Relogio = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kAno = 2024;
+constexpr int kAno = bench::kAnoAmostra;
 
 double segundos(Relogio::time_point a, Relogio::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// The entity database of the large sample, made when missing.
-std::string baseGrande(double& geracao) {
-    const fs::path pasta = fs::path(teste::pastaTemporaria()) / "bench_exporta_amostra";
-    const fs::path pronto = pasta / "pronto";
-    const fs::path banco = pasta / "entidade" / ("ARQ" + std::to_string(kAno)) / ("KIMB" + std::to_string(kAno) + ".FDB");
-    geracao = 0;
-    if (fs::exists(pronto) && fs::exists(banco)) return banco.string();
-    fs::remove_all(pasta);
-    std::fprintf(stderr, "gerando a amostra grande em %s...\n", pasta.c_str());
-    exemplo::OpcoesExemplo o;
-    o.pasta = pasta.string();
-    o.tamanho = exemplo::Tamanho::Grande;
-    o.ano = kAno;
-    o.script = teste::pastaFontes() + "/schema/kimb.sql";
-    const auto a = Relogio::now();
-    const exemplo::BasesExemplo b = exemplo::geraExemplo(o);
-    geracao = segundos(a, Relogio::now());
-    std::ofstream(pronto) << "grande\n";
-    return b.entidade;
 }
 
 // Every value of every row of the 59 statements, read and dropped.
@@ -77,9 +56,9 @@ size_t buscaCrua(bd::Conexao& c, int mes, int ano) {
 
 int main() {
     try {
-        double geracao = 0;
-        const std::string banco = baseGrande(geracao);
-        if (geracao > 0) std::printf("sample_generation_s: %.1f\n", geracao);
+        const bench::AmostraGrande amostra = bench::amostraGrande();
+        const std::string banco = amostra.entidade;
+        if (amostra.geracao > 0) std::printf("sample_generation_s: %.1f\n", amostra.geracao);
         InteracaoSilenciosa ui;
         TDM dm(ui, false);
         dm.conectaEm(banco);

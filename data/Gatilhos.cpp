@@ -247,6 +247,15 @@ GatilhosDesligados::GatilhosDesligados(Conexao& c, std::vector<std::string> nome
     }
 }
 
+namespace {
+std::function<void(const std::string&)>& observador() {
+    static std::function<void(const std::string&)> f;
+    return f;
+}
+} // namespace
+
+void observaGatilhosDesligados(std::function<void(const std::string& nome)> f) { observador() = std::move(f); }
+
 void GatilhosDesligados::desliga(const std::vector<std::string>& nomes) {
     for (const auto& n : nomes) {
         const std::string nome = identificador(n);
@@ -260,6 +269,7 @@ void GatilhosDesligados::desliga(const std::vector<std::string>& nomes) {
             throw;
         }
         desligados_.push_back(nome);
+        if (observador()) observador()(nome);
     }
     falhas::pontoDeMorte("gatilhos-desligados");
 }

@@ -65,6 +65,11 @@ private:
     std::vector<std::string> desligados_;
 };
 
+// Told the name of every trigger a guard switches off, as it does so: lets a
+// benchmark repeat a run's writes with the same triggers off. One observer
+// for the process; an empty function removes it.
+void observaGatilhosDesligados(std::function<void(const std::string& nome)> observador);
+
 // The recovery at connection: every trigger that the journal of the database
 // of `c` says a process switched off and never put back is switched on again
 // (if it is still off), and `io` is told which ("Atenção"). Entries of a
