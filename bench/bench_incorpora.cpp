@@ -343,6 +343,7 @@ double insercaoCrua(const std::string& banco, const std::vector<Acrescidas>& lin
             marcas += i ? ", ?" : "?";
         }
         sql += ") VALUES (" + marcas + ")";
+        const auto inicio = Relogio::now();
         bd::Comando ins(t, sql);
         for (const auto& l : tab.linhas) {
             try {
@@ -351,6 +352,9 @@ double insercaoCrua(const std::string& banco, const std::vector<Acrescidas>& lin
                 if (++recusadas <= 3) std::fprintf(stderr, "linha recusada em %s: %s\n", tab.tabela.c_str(), e.what());
             }
         }
+        if (std::getenv("QUORVEL_BENCH_TABELAS"))
+            std::fprintf(stderr, "  %s: %zu linhas, %.3f s\n", tab.tabela.c_str(), tab.linhas.size(),
+                         segundos(inicio, Relogio::now()));
     }
     t.commit();
     return segundos(a, Relogio::now());
@@ -393,9 +397,32 @@ Medida mede(const std::string& inicial, const std::string& xml, const std::strin
     if (static_cast<int64_t>(lidas) != m.linhas)
         std::fprintf(stderr, "aviso: %zu linhas novas lidas, %lld pela contagem\n", lidas, static_cast<long long>(m.linhas));
     m.crua = insercaoCrua(prefixo + crua, acrescidas, m.run.gatilhos, m.recusadasCrua);
-    if (std::getenv("QUORVEL_BENCH_TABELAS"))
-        for (const auto& a : acrescidas) std::fprintf(stderr, "  %s: %zu\n", a.tabela.c_str(), a.linhas.size());
     return m;
+}
+
+// --so-crua (profiling): the baseline alone again, on the copies the last
+// bench run left (the embedded run's database and its triggers).
+int soCrua() {
+    const std::string pasta = teste::pastaTemporaria() + "/bench_incorpora/";
+    const std::string incorporada = pasta + "embutida_incorporada.fdb", crua = pasta + "embutida_crua.fdb";
+    fs::copy_file(pasta + "inicial.fdb", crua, fs::copy_options::overwrite_existing);
+    std::vector<std::string> gatilhos;
+    {
+        std::ifstream f(pasta + "filho.txt");
+        std::string chave, n;
+        while (f >> chave)
+            if (chave == "gatilho" && f >> n) gatilhos.push_back(n);
+            else std::getline(f, n);
+    }
+    std::vector<Acrescidas> acrescidas;
+    {
+        bd::Conexao antes(parametros(crua)), depois(parametros(incorporada));
+        const std::vector<std::string> ordem = tabelasEmOrdem(antes);
+        acrescidas = linhasAcrescidas(antes, depois, ordem, contagens(antes, ordem), contagens(depois, ordem));
+    }
+    size_t recusadas = 0;
+    std::printf("raw_insert_s: %.3f\n", insercaoCrua(crua, acrescidas, gatilhos, recusadas));
+    return 0;
 }
 
 } // namespace
@@ -403,6 +430,7 @@ Medida mede(const std::string& inicial, const std::string& xml, const std::strin
 int main(int argc, char** argv) {
     try {
         if (argc == 5 && std::string(argv[1]) == "--filho") return filho(argv[2], argv[3], argv[4]);
+        if (argc == 2 && std::string(argv[1]) == "--so-crua") return soCrua();
 
         // QUORVEL_BENCH_TAMANHO=mini|medio: a smaller sample (for profiling).
         const char* tam = std::getenv("QUORVEL_BENCH_TAMANHO");

@@ -16,9 +16,11 @@ fb_prepara() {
     ln -sfn "$FB_LIB/firebird.msg" "$dir/firebird.msg"
     ln -sfn "$FB_LIB/plugins" "$dir/plugins"
     ln -sfn /etc/firebird/3.0/plugins.conf "$dir/plugins.conf"
-    # intl must hold real copies, a link gives "CHARACTER SET WIN1252 is not installed"
-    cp -f "$FB_LIB/intl/libfbintl.so" "$dir/intl/libfbintl.so"
-    cp -fL "$FB_LIB/intl/fbintl.conf" "$dir/intl/fbintl.conf"
+    # intl must hold real copies, a link gives "CHARACTER SET WIN1252 is not installed";
+    # replaced (never rewritten in place) and only when they differ: a process
+    # of the same folder may have the library loaded.
+    cmp -s "$FB_LIB/intl/libfbintl.so" "$dir/intl/libfbintl.so" || cp --remove-destination "$FB_LIB/intl/libfbintl.so" "$dir/intl/libfbintl.so"
+    cmp -s "$FB_LIB/intl/fbintl.conf" "$dir/intl/fbintl.conf" || cp -L --remove-destination "$FB_LIB/intl/fbintl.conf" "$dir/intl/fbintl.conf"
     cat > "$dir/firebird.conf" <<CONF
 ServerMode = SuperClassic
 RemoteBindAddress = 127.0.0.1
