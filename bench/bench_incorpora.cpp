@@ -21,6 +21,17 @@
 // The same run and baseline go again through a Firebird server on 127.0.0.1
 // when one is given ($QUORVEL_FBTESTE, as scripts/bench starts it), on copies
 // of their own that only the server opens.
+//
+// The databases keep Forced Writes on, as the sample (and a real database)
+// has them: much of both sides' time is synchronous page writes, at the mercy
+// of the disk's other work. The CPU seconds of both sides (the child's or this
+// process's, plus the server's through the server) are printed beside the
+// times, with their ratio, which the machine's load moves less.
+//
+// QUORVEL_BENCH_VOLTAS=n: n rounds of the embedded measure, the best time of
+// each side kept. QUORVEL_BENCH_TAMANHO=mini|medio: a smaller sample.
+// QUORVEL_BENCH_DETALHES: page writes per step and the baseline's time per
+// table on stderr. --so-crua: the baseline alone again (profiling).
 #include "bench/AmostraGrande.h"
 #include "common/Erro.h"
 #include "common/Interacao.h"
@@ -63,6 +74,29 @@ namespace {
 
 double segundos(Relogio::time_point a, Relogio::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// CPU seconds (user and system) of this process, plus those of the Firebird
+// server whose PID is in $QUORVEL_BENCH_SERVIDOR_PID when set (the work of a
+// run through the server is mostly the server's).
+double cpu() {
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    double s = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+               static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    if (const char* pid = std::getenv("QUORVEL_BENCH_SERVIDOR_PID"); pid && *pid) {
+        std::ifstream f(std::string("/proc/") + pid + "/stat");
+        std::string linha;
+        std::getline(f, linha);
+        // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        std::istringstream in(linha.substr(linha.rfind(')') + 2));
+        std::string campo;
+        double ticks = 0;
+        for (int i = 1; i <= 13 && in >> campo; ++i)
+            if (i >= 12) ticks += std::stod(campo);
+        s += ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return s;
+}
+
 // ------------------------------------------------------------------ the child
 
 // Each step's routine wrapped so that its time is kept (the run takes plain
@@ -71,11 +105,33 @@ constexpr size_t kMaxPassos = 64;
 std::array<void (*)(incorp::Incorporacao&), kMaxPassos> rotinas{};
 std::array<double, kMaxPassos> tempos{};
 
+// Page writes and fetches of the connection so far (QUORVEL_BENCH_DETALHES).
+std::array<std::pair<int64_t, int64_t>, kMaxPassos> paginas{};
+const char* const kSqlPaginas =
+    "SELECT I.MON$PAGE_WRITES, I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I ON I.MON$STAT_ID = "
+    "A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION";
+std::pair<int64_t, int64_t> paginasDe(bd::Conexao& c) {
+    bd::Transacao t(c);
+    bd::Comando q(t, kSqlPaginas);
+    q.abre();
+    std::pair<int64_t, int64_t> r{0, 0};
+    if (q.proxima()) r = {q.inteiro(0), q.inteiro(1)};
+    q.fechaCursor();
+    t.commit();
+    return r;
+}
+
 template <size_t I>
 void cronometrada(incorp::Incorporacao& inc) {
+    const bool detalhes = std::getenv("QUORVEL_BENCH_DETALHES") != nullptr;
+    const auto p = detalhes ? paginasDe(inc.conexao()) : std::pair<int64_t, int64_t>{};
     const auto a = Relogio::now();
     rotinas[I](inc);
     tempos[I] += segundos(a, Relogio::now());
+    if (detalhes) {
+        const auto q = paginasDe(inc.conexao());
+        paginas[I] = {q.first - p.first, q.second - p.second};
+    }
 }
 
 template <size_t... I>
@@ -133,15 +189,23 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
     e.dataFinal = "31/12/" + std::to_string(bench::kAnoAmostra);
     e.arquivo = xml;
     const auto b = Relogio::now();
+    const double cpuAntes = cpu();
     const incorp::ResultadoIncorporacao r = inc.incorporaEtapas(e, passos);
     const double execucao = segundos(b, Relogio::now());
+    const double cpuExecucao = cpu() - cpuAntes;
 
     out << "carga " << carga << "\n"
         << "execucao " << execucao << "\n"
+        << "cpu " << cpuExecucao << "\n"
         << "fichas_novas " << novas << "\n"
         << "etapas " << r.passosConcluidos.size() << " " << incorp::passosIncorporacao().size() << "\n"
         << "recusas " << inc.recusas().size() << "\n";
     for (size_t i = 0; i < passos.size(); ++i) out << "etapa " << passos[i].nome << " " << tempos[i] << "\n";
+    if (std::getenv("QUORVEL_BENCH_DETALHES"))
+        for (size_t i = 0; i < passos.size(); ++i)
+            if (paginas[i].first > 0)
+                std::fprintf(stderr, "  %s: %.3f s, %lld páginas gravadas, %lld lidas da cache\n", passos[i].nome, tempos[i],
+                             static_cast<long long>(paginas[i].first), static_cast<long long>(paginas[i].second));
     for (const auto& g : std::set<std::string>(desligados.begin(), desligados.end())) out << "gatilho " << g << "\n";
     if (r.fim != incorp::FimIncorporacao::Concluida) {
         out << "falha " << r.passoFalho << ": " << r.erro << "\n";
@@ -153,7 +217,7 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
 // ----------------------------------------------------------------- the parent
 
 struct Execucao {
-    double carga = 0, execucao = 0, picoMb = 0;
+    double carga = 0, execucao = 0, cpu = 0, picoMb = 0;
     std::vector<std::pair<std::string, double>> etapas;
     std::vector<std::string> gatilhos;
     std::string etapasTexto, falha;
@@ -181,6 +245,7 @@ Execucao rodaFilho(const std::string& banco, const std::string& xml) {
     while (f >> chave) {
         if (chave == "carga") f >> x.carga;
         else if (chave == "execucao") f >> x.execucao;
+        else if (chave == "cpu") f >> x.cpu;
         else if (chave == "fichas_novas") f >> x.fichasNovas;
         else if (chave == "recusas") f >> x.recusas;
         else if (chave == "etapas") {
@@ -328,12 +393,13 @@ std::vector<Acrescidas> linhasAcrescidas(bd::Conexao& antes, bd::Conexao& depois
 // The baseline: the rows inserted into database `banco` with one prepared
 // INSERT per table in one transaction; the triggers `desligar` off meanwhile.
 double insercaoCrua(const std::string& banco, const std::vector<Acrescidas>& linhas, const std::vector<std::string>& desligar,
-                    size_t& recusadas) {
+                    size_t& recusadas, double& cpuGasto) {
     InteracaoSilenciosa ui;
     bd::Conexao c(parametros(banco));
     bd::GatilhosDesligados g(c, desligar, ui);
     recusadas = 0;
     const auto a = Relogio::now();
+    const double cpuAntes = cpu();
     bd::Transacao t(c);
     for (const Acrescidas& tab : linhas) {
         std::string sql = "INSERT INTO " + bd::identificador(tab.tabela) + " (";
@@ -352,18 +418,24 @@ double insercaoCrua(const std::string& banco, const std::vector<Acrescidas>& lin
                 if (++recusadas <= 3) std::fprintf(stderr, "linha recusada em %s: %s\n", tab.tabela.c_str(), e.what());
             }
         }
-        if (std::getenv("QUORVEL_BENCH_TABELAS"))
+        if (std::getenv("QUORVEL_BENCH_DETALHES"))
             std::fprintf(stderr, "  %s: %zu linhas, %.3f s\n", tab.tabela.c_str(), tab.linhas.size(),
                          segundos(inicio, Relogio::now()));
     }
     t.commit();
+    if (std::getenv("QUORVEL_BENCH_DETALHES")) {
+        const auto p = paginasDe(c);
+        std::fprintf(stderr, "  inserção crua: %lld páginas gravadas, %lld lidas da cache\n", static_cast<long long>(p.first),
+                     static_cast<long long>(p.second));
+    }
+    cpuGasto = cpu() - cpuAntes;
     return segundos(a, Relogio::now());
 }
 
 struct Medida {
     Execucao run;
     int64_t linhas = 0;
-    double crua = 0;
+    double crua = 0, cpuCrua = 0;
     size_t recusadasCrua = 0;
 };
 
@@ -396,7 +468,7 @@ Medida mede(const std::string& inicial, const std::string& xml, const std::strin
     for (const auto& a : acrescidas) lidas += a.linhas.size();
     if (static_cast<int64_t>(lidas) != m.linhas)
         std::fprintf(stderr, "aviso: %zu linhas novas lidas, %lld pela contagem\n", lidas, static_cast<long long>(m.linhas));
-    m.crua = insercaoCrua(prefixo + crua, acrescidas, m.run.gatilhos, m.recusadasCrua);
+    m.crua = insercaoCrua(prefixo + crua, acrescidas, m.run.gatilhos, m.recusadasCrua, m.cpuCrua);
     return m;
 }
 
@@ -421,7 +493,9 @@ int soCrua() {
         acrescidas = linhasAcrescidas(antes, depois, ordem, contagens(antes, ordem), contagens(depois, ordem));
     }
     size_t recusadas = 0;
-    std::printf("raw_insert_s: %.3f\n", insercaoCrua(crua, acrescidas, gatilhos, recusadas));
+    double cpuCrua = 0;
+    std::printf("raw_insert_s: %.3f\n", insercaoCrua(crua, acrescidas, gatilhos, recusadas, cpuCrua));
+    std::printf("raw_insert_cpu_s: %.3f\n", cpuCrua);
     return 0;
 }
 
@@ -459,9 +533,18 @@ int main(int argc, char** argv) {
         Medida m;
         for (int v = 0; v < std::max(voltas, 1); ++v) {
             Medida x = mede(inicial, xml, "", "embutida");
-            std::fprintf(stderr, "volta %d: run %.3f s, crua %.3f s, razão %.3f\n", v + 1, x.run.execucao, x.crua,
-                         x.run.execucao / x.crua);
-            if (v == 0 || x.run.execucao / x.crua < m.run.execucao / m.crua) m = std::move(x);
+            std::fprintf(stderr, "volta %d: run %.3f s (cpu %.3f), crua %.3f s (cpu %.3f), razão %.3f\n", v + 1,
+                         x.run.execucao, x.run.cpu, x.crua, x.cpuCrua, x.run.execucao / x.crua);
+            // Best of the rounds for each side (the machine is shared).
+            if (v == 0) {
+                m = std::move(x);
+                continue;
+            }
+            if (x.run.execucao < m.run.execucao) m.run = std::move(x.run);
+            if (x.crua < m.crua) {
+                m.crua = x.crua;
+                m.cpuCrua = x.cpuCrua;
+            }
         }
         std::printf("incorporation_steps: %s\n", m.run.etapasTexto.c_str());
         std::printf("incorporation_rows: %lld\n", static_cast<long long>(m.linhas));
@@ -473,12 +556,21 @@ int main(int argc, char** argv) {
         std::printf("raw_insert_s: %.3f\n", m.crua);
         if (m.recusadasCrua) std::printf("raw_insert_refused_rows: %zu\n", m.recusadasCrua);
         std::printf("incorporation_ratio: %.3f\n", m.run.execucao / m.crua);
+        // CPU time is less at the mercy of the other work on the machine.
+        std::printf("incorporation_cpu_s: %.3f\n", m.run.cpu);
+        std::printf("raw_insert_cpu_s: %.3f\n", m.cpuCrua);
+        std::printf("incorporation_cpu_ratio: %.3f\n", m.run.cpu / m.cpuCrua);
         for (const auto& [n, s] : m.run.etapas) std::printf("incorporation_step_%s_s: %.3f\n", n.c_str(), s);
 
         const std::string servidor = teste::servidorTeste();
         if (servidor.empty()) {
             std::fprintf(stderr, "sem servidor Firebird ($QUORVEL_FBTESTE): incorporation_server_ratio não medido\n");
             return 0;
+        }
+        {
+            std::ifstream f(std::string(std::getenv("QUORVEL_FBTESTE")) + "/servidor.pid");
+            std::string pid;
+            if (f >> pid) setenv("QUORVEL_BENCH_SERVIDOR_PID", pid.c_str(), 1);
         }
         Medida s = mede(inicial, xml, servidor, "servidor");
         std::printf("incorporation_server_rows: %lld\n", static_cast<long long>(s.linhas));
@@ -487,6 +579,9 @@ int main(int argc, char** argv) {
         std::printf("raw_insert_server_s: %.3f\n", s.crua);
         if (s.recusadasCrua) std::printf("raw_insert_server_refused_rows: %zu\n", s.recusadasCrua);
         std::printf("incorporation_server_ratio: %.3f\n", s.run.execucao / s.crua);
+        std::printf("incorporation_server_cpu_s: %.3f\n", s.run.cpu);
+        std::printf("raw_insert_server_cpu_s: %.3f\n", s.cpuCrua);
+        std::printf("incorporation_server_cpu_ratio: %.3f\n", s.run.cpu / s.cpuCrua);
         for (const auto& [n, sec] : s.run.etapas) std::printf("incorporation_server_step_%s_s: %.3f\n", n.c_str(), sec);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erro: %s\n", e.what());

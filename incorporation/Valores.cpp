@@ -2,7 +2,9 @@
 
 #include "common/Erro.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -16,10 +18,24 @@ int64_t potencia10(int n) {
     return p;
 }
 
-// Shortest decimal text that reads back as the same double.
+// Shortest decimal text that reads back as the same double ("%.*g" with the
+// fewest digits that do). The search starts at the digit count of the
+// shortest form that reads back (std::to_chars): fewer digits never do, so
+// the text is the same as when counting up from one, without the attempts
+// that cannot succeed (a money value has about seven digits).
 std::string textoCurto(double d) {
     char buf[64];
-    for (int prec = 1; prec <= 17; ++prec) {
+    int inicio = 1;
+    if (std::isfinite(d)) {
+        char t[64];
+        const auto r = std::to_chars(t, t + sizeof t, d, std::chars_format::scientific);
+        if (r.ec == std::errc()) {
+            int digitos = 0;
+            for (const char* p = t; p < r.ptr && *p != 'e'; ++p) digitos += *p >= '0' && *p <= '9';
+            inicio = std::clamp(digitos, 1, 17);
+        }
+    }
+    for (int prec = inicio; prec <= 17; ++prec) {
         std::snprintf(buf, sizeof buf, "%.*g", prec, d);
         if (std::strtod(buf, nullptr) == d) break;
     }
