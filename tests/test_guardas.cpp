@@ -88,6 +88,18 @@ TEST_F(Guardas, PassoCompletoGravaComGatilhosDesligadosETravaDeVolta) {
     EXPECT_THROW(alteracao(t, 2), bd::ErroBanco);
 }
 
+TEST_F(Guardas, ObservadorSabeOsGatilhosQueAGuardaDesliga) {
+    bd::alteraGatilho(dm->Conexao, "TU_DESALD_SALDOFICHA", false); // already off: the guard leaves it
+    std::vector<std::string> ouvidos;
+    bd::observaGatilhosDesligados([&](const std::string& n) { ouvidos.push_back(n); });
+    { bd::GatilhosDesligados g(dm->Conexao, kGatilhos, ui); }
+    bd::observaGatilhosDesligados({});
+    { bd::GatilhosDesligados g(dm->Conexao, kGatilhos, ui); } // no observer any more
+    EXPECT_EQ(ouvidos, std::vector<std::string>{"TI_DESALD_SALDOFICHA"});
+    EXPECT_TRUE(ativo("TI_DESALD_SALDOFICHA"));
+    EXPECT_FALSE(ativo("TU_DESALD_SALDOFICHA"));
+}
+
 TEST_F(Guardas, FalhaInjetadaNoMeioDoPassoNaoDeixaNadaPelaMetade) {
     // The second budget change of the step fails as the engine would refuse it.
     try {

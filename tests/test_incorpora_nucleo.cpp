@@ -113,3 +113,20 @@ TEST(Resumo, Valores) {
     for (int i = 0; i < 1000000; ++i) acumula(total, Valor(i % 2 ? 0.1 : 0.2));
     EXPECT_EQ(formataValorResumo(total), "150.000,00");
 }
+
+// An amount read from a DOUBLE PRECISION column becomes the decimal of its
+// shortest text that reads back as the same double; a text in scientific form
+// (few digits, large or small magnitude) is read at six decimals.
+TEST(Valores, DinheiroDeUmDouble) {
+    struct Caso { double d; int64_t valor; int escala; };
+    const Caso casos[] = {{0.1, 1, 1},           {-0.3, -3, 1},         {2.675, 2675, 3},
+                          {1234.56, 123456, 2},  {123456789.12, 12345678912, 2},
+                          {1500.0, 1500000000, 6}, {7.0, 7, 0},          {0.0, 0, 0},
+                          {1e-7, 0, 6},          {0.1 + 0.2, 300000000, 9}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.d);
+        const Decimal v = dinheiro(Valor(c.d));
+        EXPECT_EQ(v.valor, c.valor);
+        EXPECT_EQ(v.escala, c.escala);
+    }
+}
