@@ -199,7 +199,8 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
         << "cpu " << cpuExecucao << "\n"
         << "fichas_novas " << novas << "\n"
         << "etapas " << r.passosConcluidos.size() << " " << incorp::passosIncorporacao().size() << "\n"
-        << "recusas " << inc.recusas().size() << "\n";
+        << "recusas " << inc.recusas().size() << "\n"
+        << "diferencas " << r.diferencas.size() << "\n";
     for (size_t i = 0; i < passos.size(); ++i) out << "etapa " << passos[i].nome << " " << tempos[i] << "\n";
     if (std::getenv("QUORVEL_BENCH_DETALHES"))
         for (size_t i = 0; i < passos.size(); ++i)
@@ -221,7 +222,7 @@ struct Execucao {
     std::vector<std::pair<std::string, double>> etapas;
     std::vector<std::string> gatilhos;
     std::string etapasTexto, falha;
-    size_t recusas = 0, fichasNovas = 0;
+    size_t recusas = 0, fichasNovas = 0, diferencas = 0;
 };
 
 // This program again, with --filho, its peak memory from wait4.
@@ -248,6 +249,7 @@ Execucao rodaFilho(const std::string& banco, const std::string& xml) {
         else if (chave == "cpu") f >> x.cpu;
         else if (chave == "fichas_novas") f >> x.fichasNovas;
         else if (chave == "recusas") f >> x.recusas;
+        else if (chave == "diferencas") f >> x.diferencas;
         else if (chave == "etapas") {
             size_t feitas = 0, todas = 0;
             f >> feitas >> todas;
@@ -549,6 +551,7 @@ int main(int argc, char** argv) {
         std::printf("incorporation_steps: %s\n", m.run.etapasTexto.c_str());
         std::printf("incorporation_rows: %lld\n", static_cast<long long>(m.linhas));
         std::printf("incorporation_refused_rows: %zu\n", m.run.recusas);
+        std::printf("incorporation_check_differences: %zu\n", m.run.diferencas);
         std::printf("incorporation_load_s: %.3f\n", m.run.carga);
         std::printf("incorporation_s: %.3f\n", m.run.execucao);
         std::printf("incorporation_rows_s: %.0f\n", static_cast<double>(m.linhas) / m.run.execucao);
@@ -560,7 +563,14 @@ int main(int argc, char** argv) {
         std::printf("incorporation_cpu_s: %.3f\n", m.run.cpu);
         std::printf("raw_insert_cpu_s: %.3f\n", m.cpuCrua);
         std::printf("incorporation_cpu_ratio: %.3f\n", m.run.cpu / m.cpuCrua);
-        for (const auto& [n, s] : m.run.etapas) std::printf("incorporation_step_%s_s: %.3f\n", n.c_str(), s);
+        double etapas = 0;
+        for (const auto& [n, s] : m.run.etapas) {
+            std::printf("incorporation_step_%s_s: %.3f\n", n.c_str(), s);
+            etapas += s;
+        }
+        // The run's own work around the steps: checks, the closing check of
+        // the file against the database, the summary file.
+        std::printf("incorporation_outside_steps_s: %.3f\n", m.run.execucao - etapas);
 
         const std::string servidor = teste::servidorTeste();
         if (servidor.empty()) {
@@ -582,7 +592,12 @@ int main(int argc, char** argv) {
         std::printf("incorporation_server_cpu_s: %.3f\n", s.run.cpu);
         std::printf("raw_insert_server_cpu_s: %.3f\n", s.cpuCrua);
         std::printf("incorporation_server_cpu_ratio: %.3f\n", s.run.cpu / s.cpuCrua);
-        for (const auto& [n, sec] : s.run.etapas) std::printf("incorporation_server_step_%s_s: %.3f\n", n.c_str(), sec);
+        etapas = 0;
+        for (const auto& [n, sec] : s.run.etapas) {
+            std::printf("incorporation_server_step_%s_s: %.3f\n", n.c_str(), sec);
+            etapas += sec;
+        }
+        std::printf("incorporation_server_outside_steps_s: %.3f\n", s.run.execucao - etapas);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erro: %s\n", e.what());
         return 1;
