@@ -426,23 +426,68 @@ private:
     // True when revenue entries or credit orders took it.
     bool propagaContas() {
         const std::vector<Valor> p = periodo();
+        // The account of the first discount row of each order and of each
+        // sub-commitment (in the order the rows were numbered), read once:
+        // looked up in the database for every candidate row, the
+        // apportionment (no index on ORDPG nor on PKEMP, NUMSUB) would be
+        // read whole twice per row. A first row without account moves nothing.
+        std::map<int64_t, Valor> daOrdem;
+        std::map<std::pair<int64_t, int64_t>, Valor> daParcela;
+        {
+            bd::Comando q(e_.tra(), "SELECT ORDPG, PKEMP, NUMSUB, CONTA FROM RATEIO_PAGAMENTO WHERE CHEQN='DESCONTO' ORDER BY ID");
+            q.abre();
+            while (q.proxima()) {
+                if (!q.nulo(0)) daOrdem.try_emplace(q.inteiro(0), q.valor(3));
+                if (!q.nulo(1) && !q.nulo(2)) daParcela.try_emplace({q.inteiro(1), q.inteiro(2)}, q.valor(3));
+            }
+        }
+        // Each candidate row (its account, then the `nChave` columns of its
+        // key) whose account differs takes the new one by its key.
+        auto move = [&](const std::string& selecao, const std::string& atualiza, size_t nChave, auto conta) {
+            int64_t movidas = 0;
+            std::vector<std::pair<Valor, std::vector<Valor>>> mudar;
+            bd::Comando q(e_.tra(), selecao);
+            q.abre(p);
+            while (q.proxima()) {
+                const Valor* nova = conta(q);
+                if (!nova || nova->nulo()) continue;
+                const Valor atual = q.valor(0);
+                if (!atual.nulo() && atual.comoTexto() == nova->comoTexto()) continue;
+                std::vector<Valor> chave;
+                for (size_t k = 1; k <= nChave; ++k) chave.push_back(q.valor(k));
+                mudar.push_back({*nova, std::move(chave)});
+            }
+            for (auto& [nova, chave] : mudar) {
+                std::vector<Valor> params{nova};
+                params.insert(params.end(), chave.begin(), chave.end());
+                movidas += e_.executa(atualiza, params);
+            }
+            return movidas;
+        };
+        auto porOrdem = [&](size_t coluna) {
+            return [&, coluna](const bd::Comando& q) -> const Valor* {
+                if (q.nulo(coluna)) return nullptr;
+                const auto it = daOrdem.find(q.inteiro(coluna));
+                return it == daOrdem.end() ? nullptr : &it->second;
+            };
+        };
         // Discount documents take the account of their order's discount rows.
-        e_.executa("UPDATE CHEQORD B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND "
-                   "A.CHEQN='DESCONTO') WHERE  B.CHEQN='DESCON' AND CAST(B.DTLAN AS DATE)>=? AND CAST(B.DTLAN AS DATE)<=?  AND (SELECT "
-                   "FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND A.CHEQN='DESCONTO') IS NOT NULL",
-                   p);
+        move("SELECT CONTA, ORDPG, CHEQORD FROM CHEQORD WHERE CHEQN='DESCON' AND CAST(DTLAN AS DATE)>=? AND "
+             "CAST(DTLAN AS DATE)<=?",
+             "UPDATE CHEQORD SET CONTA=? WHERE ORDPG=? AND CHEQORD=?", 2, porOrdem(1));
         // Revenue entries born of a withheld discount, likewise.
-        int64_t movidas = e_.executa("UPDATE RECEIT B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.PKEMP=B.PKEMP AND "
-                   "A.NUMSUB = B.NUMSUB AND A.CHEQN='DESCONTO' ) WHERE  CAST(B.DTLAN AS DATE)>=? AND CAST(B.DTLAN AS DATE)<=? AND "
-                   "B.PKEMP IS NOT NULL  AND (SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.PKEMP=B.PKEMP AND "
-                   "A.NUMSUB = B.NUMSUB AND A.CHEQN='DESCONTO' ) IS NOT NULL ",
-                   p);
+        int64_t movidas = move(
+            "SELECT CONTA, NLANC, PKEMP, NUMSUB FROM RECEIT WHERE CAST(DTLAN AS DATE)>=? AND CAST(DTLAN AS DATE)<=? AND "
+            "PKEMP IS NOT NULL",
+            "UPDATE RECEIT SET CONTA=? WHERE NLANC=?", 1, [&](const bd::Comando& q) -> const Valor* {
+                if (q.nulo(2) || q.nulo(3)) return nullptr;
+                const auto it = daParcela.find({q.inteiro(2), q.inteiro(3)});
+                return it == daParcela.end() ? nullptr : &it->second;
+            });
         // The credit orders of an order, likewise.
-        movidas += e_.executa("UPDATE ORDCRE B SET B.CONTA=(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND "
-                   "A.CHEQN='DESCONTO' ) WHERE  B.ORDPG IS NOT NULL AND CAST(B.DTLAN AS DATE)>=? AND CAST(B.DTLAN AS DATE)<=?  AND "
-                   "(SELECT FIRST 1 A.CONTA FROM RATEIO_PAGAMENTO A              WHERE A.ORDPG=B.ORDPG AND A.CHEQN='DESCONTO' ) IS NOT "
-                   "NULL",
-                   p);
+        movidas += move("SELECT CONTA, ORDCRE, ORDPG FROM ORDCRE WHERE ORDPG IS NOT NULL AND CAST(DTLAN AS DATE)>=? AND "
+                        "CAST(DTLAN AS DATE)<=?",
+                        "UPDATE ORDCRE SET CONTA=? WHERE ORDCRE=?", 1, porOrdem(2));
         return movidas > 0;
     }
 

@@ -21,6 +21,7 @@
 #include "incorporation/Valores.h"
 
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 namespace kimb::incorp {
@@ -170,12 +171,25 @@ void equilibraDepositos(Etapa& e) {
                "SELECT DTLAN, CONTA, SUM(CAST(VAREC AS NUMERIC(18,4))) AS VAREC FROM RECEIT "
                "WHERE CAST(DTLAN AS DATE) >= ? AND CAST(DTLAN AS DATE) <= ? GROUP BY DTLAN, CONTA",
                periodo, grupos);
-    leDepositos(e.tra(),
-                "SELECT ORDCRE.DTLAN, ORDCRE.CONTA, SUM(CAST(ORDCRE.VALOR AS NUMERIC(18,4))) AS VALOR FROM ORDCRE "
-                "LEFT JOIN DESPES ON DESPES.ORDCRE = ORDCRE.ORDCRE "
-                "WHERE CAST(ORDCRE.DTLAN AS DATE) >= ? AND CAST(ORDCRE.DTLAN AS DATE) <= ? AND DESPES.PKEMP IS NULL "
-                "GROUP BY ORDCRE.DTLAN, ORDCRE.CONTA",
-                periodo, grupos);
+    // The deposits: the period's credit orders that no commitment refers to
+    // (DESPES.ORDCRE). The commitments' references are read once and the
+    // orders summed here: joined in the database, DESPES (no index on
+    // ORDCRE) would be read whole for every credit order.
+    {
+        std::unordered_set<int64_t> referidas;
+        bd::Comando r(e.tra(), "SELECT DISTINCT ORDCRE FROM DESPES WHERE ORDCRE IS NOT NULL");
+        r.abre();
+        while (r.proxima()) referidas.insert(r.inteiro(0));
+        bd::Comando q(e.tra(),
+                      "SELECT ORDCRE, DTLAN, CONTA, CAST(VALOR AS NUMERIC(18,4)) AS VALOR FROM ORDCRE "
+                      "WHERE CAST(DTLAN AS DATE) >= ? AND CAST(DTLAN AS DATE) <= ?");
+        q.abre(periodo);
+        while (q.proxima()) {
+            if (referidas.count(q.inteiro(0))) continue;
+            Movimento& mv = grupos[{q.dataHora(1), q.texto(2)}];
+            mv.depositos = soma(mv.depositos, q.decimal(3));
+        }
+    }
     for (auto it = grupos.begin(); it != grupos.end();)
         if (arredondaValor(it->second.receita) == arredondaValor(it->second.depositos))
             it = grupos.erase(it);
