@@ -311,20 +311,27 @@ void imprimeRelacoes(incorp::Incorporacao& inc) {
 // The file, the source and target entities and the allocation matching (with
 // the relations of --relacao), as the window's "Carregar &Arquivo" makes them.
 // Returns 0 when ready, else the exit status.
-int preparaFichas(TDM& dm, InteracaoTerminal& ui, incorp::Incorporacao& inc, std::map<std::string, std::string>& op,
-                  const std::set<std::string>& flags) {
-    const std::string arquivo = op["--arquivo"];
+// The exchange file checked and loaded into the consolidated database's
+// engine, for `operacao` ("incorporação", "desincorporação"). Returns 0 when
+// loaded, else the exit status.
+int carregaNaPrefeitura(InteracaoTerminal& ui, incorp::Incorporacao& inc, const std::string& arquivo,
+                        const char* operacao) {
     if (!incorp::arquivoIncorporacaoValido(arquivo)) {
         ui.mensagem(TipoMensagem::Erro, "ATENÇÃO", incorp::mensagemArquivoInvalido());
         return 1;
     }
     inc.preparaJanela();
     if (inc.tipoEntidadeBase() != 1) {
-        std::cerr << "Erro: a incorporação é feita na base da Prefeitura (entidade do tipo 1).\n";
+        std::cerr << "Erro: a " << operacao << " é feita na base da Prefeitura (entidade do tipo 1).\n";
         return 1;
     }
     // A file given here does not replace the path the window remembers.
-    if (!inc.CARREGA_ENTIDADE(arquivo, false)) return 1;
+    return inc.CARREGA_ENTIDADE(arquivo, false) ? 0 : 1;
+}
+
+int preparaFichas(TDM& dm, InteracaoTerminal& ui, incorp::Incorporacao& inc, std::map<std::string, std::string>& op,
+                  const std::set<std::string>& flags) {
+    if (int rc = carregaNaPrefeitura(ui, inc, op["--arquivo"], "incorporação")) return rc;
     const std::string nome = entidadeDoArquivo(dm, op["--entidade"]);
     ui.resposta = flags.count("--criar-entidade") > 0;
     const bool achada = inc.ENTIDADE(nome);
@@ -447,17 +454,7 @@ void imprimeLinhas(const incorp::ResultadoDesincorporacao& r) {
 
 int desincorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op, const std::set<std::string>& flags) {
     incorp::Incorporacao inc(dm, ui);
-    const std::string arquivo = op["--arquivo"];
-    if (!incorp::arquivoIncorporacaoValido(arquivo)) {
-        ui.mensagem(TipoMensagem::Erro, "ATENÇÃO", incorp::mensagemArquivoInvalido());
-        return 1;
-    }
-    inc.preparaJanela();
-    if (inc.tipoEntidadeBase() != 1) {
-        std::cerr << "Erro: a desincorporação é feita na base da Prefeitura (entidade do tipo 1).\n";
-        return 1;
-    }
-    if (!inc.CARREGA_ENTIDADE(arquivo, false)) return 1;
+    if (int rc = carregaNaPrefeitura(ui, inc, op["--arquivo"], "desincorporação")) return rc;
     const std::string nome = entidadeDoArquivo(dm, op["--entidade"]);
     ui.resposta = false; // an entity missing from the consolidated database is not created here
     if (!inc.ENTIDADE(nome)) {
