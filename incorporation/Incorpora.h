@@ -7,10 +7,10 @@
 // Progress through Interacao: status(texto) is the step's status line;
 // progresso(n, total, 0) the run's overall bar (steps), progresso(i, linhas, 1)
 // the current step's rows; progresso(0, 0, barra) puts a bar at rest.
-#include "incorporation/Conferencia.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Fichas.h"
-#include "incorporation/Resumo.h"
+#include "incorporation/conferencia/Conferencia.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/carga/Fichas.h"
+#include "incorporation/resumo/Resumo.h"
 
 #include <cstdint>
 #include <functional>

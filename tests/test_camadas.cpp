@@ -67,6 +67,14 @@ Grafo ligacoes() {
     return g;
 }
 
+// The incorporation engine keeps its parts in subfolders (execucao, etapas,
+// conferencia...): they are one layer, the windows apart.
+std::string grupo(const std::string& pasta) {
+    const std::string raiz = "incorporation/";
+    if (pasta.rfind(raiz, 0) == 0 && pasta != "incorporation/janelas") return "incorporation";
+    return pasta;
+}
+
 // Layer of a source folder (relative to the source root); -1 for folders the
 // check leaves alone (tests, benchmarks).
 int camada(const std::string& pasta) {
@@ -113,7 +121,7 @@ TEST(Camadas, BibliotecasSemCicloEMotoresSemQtWidgets) {
 
 TEST(Camadas, IncludesSoDescemDeCamada) {
     const fs::path raiz = kimb::teste::pastaFontes();
-    const std::regex include(R"re(^\s*#\s*include\s*"([a-z_]+(?:/janelas|/exemplo)?)/[^"/]+")re");
+    const std::regex include(R"re(^\s*#\s*include\s*"([a-z_]+(?:/[a-z_]+)?)/[^"/]+")re");
     const std::regex qt(R"re(^\s*#\s*include\s*<Q)re");
     Grafo pastas;
     std::vector<std::string> erros;
@@ -121,7 +129,7 @@ TEST(Camadas, IncludesSoDescemDeCamada) {
         if (!e.is_regular_file()) continue;
         const auto ext = e.path().extension();
         if (ext != ".cpp" && ext != ".h") continue;
-        const std::string pasta = fs::relative(e.path().parent_path(), raiz).generic_string();
+        const std::string pasta = grupo(fs::relative(e.path().parent_path(), raiz).generic_string());
         const int minha = camada(pasta);
         if (minha < 0) continue;
         std::ifstream f(e.path());
@@ -131,7 +139,7 @@ TEST(Camadas, IncludesSoDescemDeCamada) {
             if (minha < 6 && std::regex_search(linha, qt))
                 erros.push_back(pasta + ": " + e.path().filename().string() + " usa Qt");
             if (!std::regex_search(linha, m, include)) continue;
-            const std::string alvo = m[1];
+            const std::string alvo = grupo(m[1]);
             const int dela = camada(alvo);
             if (dela < 0 || alvo == pasta) continue;
             pastas[pasta].insert(alvo);

@@ -3,7 +3,7 @@
 // rejected are listed apart; only amounts that differ are differences.
 #include "common/Falhas.h"
 #include "common/Texto.h"
-#include "incorporation/Conferencia.h"
+#include "incorporation/conferencia/Conferencia.h"
 #include "incorporation/Passos.h"
 #include "support/BaseIncorporacao.h"
 

@@ -4,9 +4,9 @@
 // matching set; and that a row copied into a matching set is never written.
 #include "dm/BaseDados.h"
 #include "exchange/Definicoes.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/CopiaLinha.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/CopiaLinha.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "support/BaseTeste.h"
 #include "support/InteracaoTeste.h"

@@ -5,7 +5,7 @@
 // for the next attempt, and any other failure undoing everything.
 #include "common/Falhas.h"
 #include "data/Gatilhos.h"
-#include "incorporation/Desincorpora.h"
+#include "incorporation/desincorporacao/Desincorpora.h"
 #include "support/BaseExecucao.h"
 #include "support/FotoBase.h"
 

@@ -7,7 +7,7 @@
 #include "config/Ini.h"
 #include "dm/BaseDados.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Carga.h"
+#include "incorporation/carga/Carga.h"
 #include "incorporation/Incorpora.h"
 #include "support/AmostraIncorporacao.h"
 #include "support/InteracaoTeste.h"

@@ -4,8 +4,8 @@
 #include "common/Falhas.h"
 #include "common/Texto.h"
 #include "data/Gatilhos.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/FichaExtra.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/carga/FichaExtra.h"
 #include "incorporation/Passos.h"
 #include "support/BaseIncorporacao.h"
 

@@ -3,10 +3,10 @@
 // and the closing (summary kept in a file, question, matching sets closed).
 #include "common/Texto.h"
 #include "dm/BaseDados.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
-#include "incorporation/ResumoArquivo.h"
+#include "incorporation/resumo/ResumoArquivo.h"
 #include "support/BaseTeste.h"
 #include "support/InteracaoTeste.h"
 #include "support/LinhaTeste.h"

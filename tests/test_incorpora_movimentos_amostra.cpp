@@ -3,7 +3,7 @@
 // budget change and revenue entry of the source entity in the period is in
 // the consolidated database with its provenance, the totals are the file's,
 // and a second run adds no row to any table.
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "support/MovimentosAmostra.h"
 

@@ -2,10 +2,10 @@
 // database table, refused rows, and the summary's lines.
 #include "dm/BaseDados.h"
 #include "data/Conexao.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/Resumo.h"
-#include "incorporation/Valores.h"
+#include "incorporation/resumo/Resumo.h"
+#include "incorporation/execucao/Valores.h"
 #include "support/BaseTeste.h"
 #include "support/InteracaoTeste.h"
 

@@ -7,7 +7,7 @@
 #include "data/ErroBanco.h"
 #include "data/Gatilhos.h"
 #include "data/Transacao.h"
-#include "incorporation/OrdensCredito.h"
+#include "incorporation/etapas/OrdensCredito.h"
 #include "incorporation/Passos.h"
 #include "support/BaseExecucao.h"
 

@@ -2,7 +2,7 @@
 // quarter incorporated through quorvel-cli incorporar, and the
 // reconciliation after them: every day and account of the period has
 // deposits equal to its revenue to the cent, and a second run changes nothing.
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Valores.h"
 #include "support/MovimentosAmostra.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The summary window and the printed summary (A4, header on every page, text
 // flowing over pages), and pictures of both for the documentation.
 #include "dm/BaseDados.h"
-#include "incorporation/Resumo.h"
+#include "incorporation/resumo/Resumo.h"
 #include "report/RelAnalise.h"
 #include "report/janelas/ImprimeResumo.h"
 #include "report/janelas/URelAnalise.h"

@@ -42,10 +42,10 @@
 #include "exchange/Pacote.h"
 #include "export/GeraArquivo.h"
 #include "export/Inconsistencia.h"
-#include "incorporation/Carga.h"
-#include "incorporation/Desincorpora.h"
+#include "incorporation/carga/Carga.h"
+#include "incorporation/desincorporacao/Desincorpora.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/ResumoArquivo.h"
+#include "incorporation/resumo/ResumoArquivo.h"
 #include "report/RelAnalise.h"
 #include "report/janelas/ImprimeResumo.h"
 

@@ -2,8 +2,8 @@
 
 #include "common/Texto.h"
 #include "data/RecordSet.h"
-#include "incorporation/Resumo.h"
-#include "incorporation/Valores.h"
+#include "incorporation/resumo/Resumo.h"
+#include "incorporation/execucao/Valores.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

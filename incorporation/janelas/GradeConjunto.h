@@ -2,7 +2,7 @@
 // A read-only grid over an in-memory record set (a matching set or a lookup
 // set of the data module): the model shows chosen fields under their captions,
 // one row per stored row, and the painter colours whole rows by their state.
-#include "incorporation/Fichas.h"
+#include "incorporation/carga/Fichas.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

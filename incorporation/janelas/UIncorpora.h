@@ -6,7 +6,7 @@
 // the engine's (incorp::Incorporacao), which speaks to the person through
 // this window.
 #include "common/Interacao.h"
-#include "incorporation/Fichas.h"
+#include "incorporation/carga/Fichas.h"
 #include "ui/Controles.h"
 
 #include <QComboBox>

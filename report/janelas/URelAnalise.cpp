@@ -1,6 +1,6 @@
 #include "report/janelas/URelAnalise.h"
 
-#include "incorporation/Resumo.h"
+#include "incorporation/resumo/Resumo.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

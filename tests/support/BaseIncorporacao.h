@@ -7,7 +7,7 @@
 #include "data/Conexao.h"
 #include "exchange/Pacote.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/Traducoes.h"
+#include "incorporation/execucao/Traducoes.h"
 #include "BaseTeste.h"
 #include "InteracaoTeste.h"
 

@@ -5,9 +5,9 @@
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Valores.h"
 #include "AmostraIncorporacao.h"
 #include "BaseIncorporacao.h"
 

@@ -6,8 +6,8 @@
 #include "data/Indice.h"
 #include "data/Transacao.h"
 #include "exchange/Definicoes.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Valores.h"
 
 namespace kimb::incorp {
 

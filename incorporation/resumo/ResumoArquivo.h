@@ -3,7 +3,7 @@
 // did can be read after its window is gone: one file per run, named by date,
 // time and source entity, in the folder "Incorporacoes" beside the person's
 // settings file.
-#include "incorporation/Resumo.h"
+#include "incorporation/resumo/Resumo.h"
 
 #include <ctime>
 #include <string>

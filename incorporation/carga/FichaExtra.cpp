@@ -4,7 +4,7 @@
 #include "common/Texto.h"
 #include "common/funcoes.h"
 #include "data/Transacao.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 
 #include <algorithm>
 #include <utility>

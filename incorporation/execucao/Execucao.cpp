@@ -9,7 +9,7 @@
 #include "config/Caminhos.h"
 #include "data/Gatilhos.h"
 #include "dm/BaseDados.h"
-#include "incorporation/ResumoArquivo.h"
+#include "incorporation/resumo/ResumoArquivo.h"
 
 #include <chrono>
 #include <ctime>

@@ -27,10 +27,10 @@
 #include "common/Texto.h"
 #include "data/Comando.h"
 #include "data/Transacao.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/OrdensCredito.h"
+#include "incorporation/etapas/OrdensCredito.h"
 #include "incorporation/Passos.h"
 
 #include <map>

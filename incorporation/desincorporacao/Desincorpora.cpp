@@ -2,7 +2,7 @@
 // later incorporated periods, the ten removal routines, budget changes,
 // revenue entries, the credit-order rebuild and the January deletion of the
 // carried-over commitments left at zero, all in one unit of work.
-#include "incorporation/Desincorpora.h"
+#include "incorporation/desincorporacao/Desincorpora.h"
 
 #include "common/Erro.h"
 #include "common/Falhas.h"
@@ -18,7 +18,7 @@
 #include "data/RecordSet.h"
 #include "data/Transacao.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/OrdensCredito.h"
+#include "incorporation/etapas/OrdensCredito.h"
 
 #include <chrono>
 #include <functional>

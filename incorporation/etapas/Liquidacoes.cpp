@@ -4,13 +4,13 @@
 // takes the consolidated commitment key and keeps the source keys in
 // PKEMP_UG and EMPRESA_UG, by which a later run finds it.
 #include "exchange/Pacote.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/ExecucaoDespesa.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/etapas/ExecucaoDespesa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
-#include "incorporation/Traducoes.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Traducoes.h"
+#include "incorporation/execucao/Valores.h"
 
 namespace kimb::incorp {
 

@@ -1,4 +1,4 @@
-#include "incorporation/Conferencia.h"
+#include "incorporation/conferencia/Conferencia.h"
 
 #include "common/Texto.h"
 #include "data/Comando.h"
@@ -6,10 +6,10 @@
 #include "data/RecordSet.h"
 #include "data/Transacao.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/Resumo.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/resumo/Resumo.h"
+#include "incorporation/execucao/Valores.h"
 
 #include <algorithm>
 #include <map>

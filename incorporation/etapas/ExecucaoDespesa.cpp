@@ -1,8 +1,8 @@
 #include "ExecucaoDespesa.h"
 
-#include "incorporation/Contexto.h"
+#include "incorporation/execucao/Contexto.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 
 namespace kimb::incorp {

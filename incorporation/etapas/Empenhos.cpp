@@ -20,13 +20,13 @@
 #include "data/ErroBanco.h"
 #include "exchange/Pacote.h"
 #include "data/Gatilhos.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/FichaExtra.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/carga/FichaExtra.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
-#include "incorporation/Traducoes.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Traducoes.h"
+#include "incorporation/execucao/Valores.h"
 
 #include <optional>
 #include <unordered_map>

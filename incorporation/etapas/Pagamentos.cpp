@@ -11,13 +11,13 @@
 #include "data/Conexao.h"
 #include "data/Gatilhos.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/ExecucaoDespesa.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/etapas/ExecucaoDespesa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
-#include "incorporation/Traducoes.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Traducoes.h"
+#include "incorporation/execucao/Valores.h"
 
 namespace kimb::incorp {
 

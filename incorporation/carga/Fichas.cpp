@@ -8,8 +8,8 @@
 #include "dm/BaseDados.h"
 #include "data/Indice.h"
 #include "exchange/Pacote.h"
-#include "incorporation/CopiaLinha.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/CopiaLinha.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 
 namespace kimb::incorp {

@@ -19,8 +19,8 @@
 #include "data/RecordSet.h"
 #include "data/Transacao.h"
 #include "data/Valor.h"
-#include "incorporation/CopiaLinha.h"
-#include "incorporation/Resumo.h"
+#include "incorporation/execucao/CopiaLinha.h"
+#include "incorporation/resumo/Resumo.h"
 
 #include <chrono>
 #include <functional>

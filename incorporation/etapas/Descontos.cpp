@@ -3,12 +3,12 @@
 // sub-commitments to the renumbered orders; and the confirmation of the
 // orders that the source has confirmed, once their links exist.
 #include "exchange/Pacote.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/ExecucaoDespesa.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/etapas/ExecucaoDespesa.h"
 #include "incorporation/Incorpora.h"
-#include "incorporation/Traducoes.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Traducoes.h"
+#include "incorporation/execucao/Valores.h"
 
 namespace kimb::incorp {
 

@@ -9,7 +9,7 @@
 #include "dm/BaseDados.h"
 #include "data/Indice.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "data/ErroBanco.h"
 #include "data/Gatilhos.h"
 #include "data/Indice.h"
-#include "incorporation/Contexto.h"
+#include "incorporation/execucao/Contexto.h"
 #include "incorporation/Incorpora.h"
 
 namespace kimb::incorp {

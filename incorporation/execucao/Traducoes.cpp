@@ -2,9 +2,9 @@
 
 #include "common/Texto.h"
 #include "data/Indice.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/execucao/Valores.h"
 
 namespace kimb::incorp {
 

@@ -9,13 +9,13 @@
 #include "common/Texto.h"
 #include "dm/BaseDados.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
-#include "incorporation/Fichas.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
+#include "incorporation/carga/Fichas.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
-#include "incorporation/Traducoes.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Traducoes.h"
+#include "incorporation/execucao/Valores.h"
 
 #include <unordered_map>
 #include <unordered_set>

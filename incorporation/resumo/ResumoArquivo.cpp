@@ -1,4 +1,4 @@
-#include "incorporation/ResumoArquivo.h"
+#include "incorporation/resumo/ResumoArquivo.h"
 
 #include "common/Erro.h"
 #include "common/Texto.h"

@@ -1,7 +1,7 @@
 #include "Resumo.h"
 
 #include "common/Texto.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Valores.h"
 
 #include <cmath>
 

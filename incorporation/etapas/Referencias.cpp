@@ -11,8 +11,8 @@
 #include "data/Indice.h"
 #include "data/RecordSet.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
 

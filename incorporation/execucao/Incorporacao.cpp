@@ -1,4 +1,4 @@
-#include "Incorpora.h"
+#include "incorporation/Incorpora.h"
 
 #include "common/Interacao.h"
 #include "config/TrataErros.h"
@@ -7,7 +7,7 @@
 #include "data/Indice.h"
 #include "data/RecordSet.h"
 #include "dm/BaseDados.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Passos.h"
 
 namespace kimb::incorp {

@@ -2,7 +2,7 @@
 // of the source entity, the reconciliation of revenue with deposits that
 // follows them (balancing credit orders), and the rebuild of one entity's
 // balancing credit orders used by the disincorporation.
-#include "incorporation/OrdensCredito.h"
+#include "incorporation/etapas/OrdensCredito.h"
 
 #include "common/Interacao.h"
 #include "common/Texto.h"
@@ -13,12 +13,12 @@
 #include "data/Gatilhos.h"
 #include "data/Transacao.h"
 #include "exchange/Pacote.h"
-#include "incorporation/Contexto.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
-#include "incorporation/Traducoes.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Traducoes.h"
+#include "incorporation/execucao/Valores.h"
 
 #include <map>
 #include <unordered_set>

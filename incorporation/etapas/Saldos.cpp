@@ -3,10 +3,10 @@
 // or cash account recomputed from the account movements.
 #include "common/Falhas.h"
 #include "data/Comando.h"
-#include "incorporation/Etapa.h"
+#include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
-#include "incorporation/Valores.h"
+#include "incorporation/execucao/Valores.h"
 
 #include <string>
 #include <unordered_map>
