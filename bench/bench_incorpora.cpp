@@ -194,7 +194,16 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
     const double execucao = segundos(b, Relogio::now());
     const double cpuExecucao = cpu() - cpuAntes;
 
+    // The closing check once more, alone, on the database the run left: its
+    // share of the run.
+    double conferencia = 0;
+    if (r.fim == incorp::FimIncorporacao::Concluida) {
+        const auto c = Relogio::now();
+        inc.confere(r.passosConcluidos);
+        conferencia = segundos(c, Relogio::now());
+    }
     out << "carga " << carga << "\n"
+        << "conferencia " << conferencia << "\n"
         << "execucao " << execucao << "\n"
         << "cpu " << cpuExecucao << "\n"
         << "fichas_novas " << novas << "\n"
@@ -218,7 +227,7 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
 // ----------------------------------------------------------------- the parent
 
 struct Execucao {
-    double carga = 0, execucao = 0, cpu = 0, picoMb = 0;
+    double carga = 0, execucao = 0, cpu = 0, picoMb = 0, conferencia = 0;
     std::vector<std::pair<std::string, double>> etapas;
     std::vector<std::string> gatilhos;
     std::string etapasTexto, falha;
@@ -245,6 +254,7 @@ Execucao rodaFilho(const std::string& banco, const std::string& xml) {
     std::string chave;
     while (f >> chave) {
         if (chave == "carga") f >> x.carga;
+        else if (chave == "conferencia") f >> x.conferencia;
         else if (chave == "execucao") f >> x.execucao;
         else if (chave == "cpu") f >> x.cpu;
         else if (chave == "fichas_novas") f >> x.fichasNovas;
@@ -556,6 +566,11 @@ int main(int argc, char** argv) {
         std::printf("incorporation_s: %.3f\n", m.run.execucao);
         std::printf("incorporation_rows_s: %.0f\n", static_cast<double>(m.linhas) / m.run.execucao);
         std::printf("incorporation_peak_rss_mb: %.1f\n", m.run.picoMb);
+        // The whole child's peak (file loading, matching, the run) against the
+        // exchange file it read.
+        const double arquivoMb = static_cast<double>(fs::file_size(xml)) / (1024.0 * 1024.0);
+        std::printf("incorporation_file_mb: %.1f\n", arquivoMb);
+        std::printf("incorporation_peak_rss_ratio: %.3f\n", m.run.picoMb / arquivoMb);
         std::printf("raw_insert_s: %.3f\n", m.crua);
         if (m.recusadasCrua) std::printf("raw_insert_refused_rows: %zu\n", m.recusadasCrua);
         std::printf("incorporation_ratio: %.3f\n", m.run.execucao / m.crua);
@@ -571,6 +586,8 @@ int main(int argc, char** argv) {
         // The run's own work around the steps: checks, the closing check of
         // the file against the database, the summary file.
         std::printf("incorporation_outside_steps_s: %.3f\n", m.run.execucao - etapas);
+        std::printf("conferir_s: %.3f\n", m.run.conferencia);
+        std::printf("conferir_ratio: %.3f\n", m.run.conferencia / m.run.execucao);
 
         const std::string servidor = teste::servidorTeste();
         if (servidor.empty()) {
