@@ -33,6 +33,7 @@
 // QUORVEL_BENCH_DETALHES: page writes per step and the baseline's time per
 // table on stderr. --so-crua: the baseline alone again (profiling).
 #include "bench/AmostraGrande.h"
+#include "bench/JanelaIncorporacao.h"
 #include "common/Erro.h"
 #include "common/Interacao.h"
 #include "common/Texto.h"
@@ -154,26 +155,7 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
 
     // The window's path: the file, the source entity, the matching.
     const auto a = Relogio::now();
-    inc.preparaJanela();
-    if (!inc.CARREGA_ENTIDADE(xml, false)) throw Erro("arquivo recusado: " + ui.ultima);
-    std::string nome;
-    {
-        const RecordSet& emp = inc.pacote().tabela("TABEMPRESA");
-        for (size_t i = 0; i < emp.linhasArmazenadas(); ++i)
-            if (emp.valor(i, emp.campo("EMPRESA")).comoInteiro() == exemplo::kCamara)
-                nome = emp.valor(i, emp.campo("NOME")).comoTexto();
-    }
-    if (!inc.ENTIDADE(nome)) throw Erro("entidade de destino não encontrada: " + ui.ultima);
-    inc.montaFichas();
-    // Source allocations without a twin become allocations of their own,
-    // numbered above the database's highest.
-    int64_t proxima = dm.Conexao.valor("SELECT COALESCE(MAX(FICHA), 0) FROM DESDIS").comoInteiro();
-    proxima = std::max(proxima, dm.Conexao.valor("SELECT COALESCE(MAX(FICHA), 0) FROM RECDIS").comoInteiro());
-    size_t novas = 0;
-    for (const auto& [c, i] : inc.fichasSemDestino()) {
-        inc.relaciona(c, i, ++proxima);
-        ++novas;
-    }
+    const size_t novas = bench::preparaComoAJanela(dm, ui, inc, xml, exemplo::kCamara);
     const double carga = segundos(a, Relogio::now());
 
     std::vector<incorp::PassoIncorporacao> passos;
