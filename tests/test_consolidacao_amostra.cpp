@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -157,4 +158,47 @@ TEST(Consolidacao, EntidadeDeDestinoImpropria) {
         EXPECT_NE(s.texto.find(c.texto), std::string::npos) << s.texto;
         EXPECT_EQ(diferencas(antes, foto(banco)), "");
     }
+}
+
+// The same months incorporated in one run or split (January, then February to
+// March from the same file) give the same books: every table's rows and totals.
+TEST(Consolidacao, MesesDivididosDaoOsMesmosLivros) {
+    const std::string relacao = arquivoRelacoes("divisao", kRelacoes);
+    const std::string deUmaVez = copiaPrefeitura("consolidacao_trimestre");
+    Saida s = roda("tools/quorvel-cli", incorporar(deUmaVez, "01/01/2024", "31/03/2024", relacao), ambiente());
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    const std::string dividido = copiaPrefeitura("consolidacao_dividido");
+    s = roda("tools/quorvel-cli", incorporar(dividido, "01/01/2024", "31/01/2024", relacao), ambiente());
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    s = roda("tools/quorvel-cli", incorporar(dividido, "01/02/2024", "31/03/2024", relacao), ambiente());
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    EXPECT_EQ(diferencas(foto(deUmaVez), foto(dividido)), "");
+}
+
+// A January-only file first, then the quarter's file for February to March:
+// the orders, links, apportionment and credit orders that the later months
+// complete end as when the quarter is incorporated at once.
+TEST(Consolidacao, ArquivoDeJaneiroEDepoisOTrimestre) {
+    const std::string relacao = arquivoRelacoes("janeiro_depois", kRelacoes);
+    const std::string raiz = pastaTemporaria() + "/consolidacao_janeiro";
+    std::filesystem::remove_all(raiz);
+    std::filesystem::create_directories(raiz + "/INCORP_DETALHADA");
+    const std::string entidade = raiz + "/entidade.fdb";
+    std::filesystem::copy_file(amostraIncorporacao().entidade, entidade);
+    Saida s = roda("tools/quorvel-cli", "--base " + entidade + " gerar-xml --ate-mes 01 --pasta " + raiz + "/INCORP_DETALHADA");
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    const std::string janeiro = raiz + "/INCORP_DETALHADA/INCORP_DETALHADA.XML";
+
+    const std::string deUmaVez = copiaPrefeitura("consolidacao_janeiro_trimestre");
+    s = roda("tools/quorvel-cli", incorporar(deUmaVez, "01/01/2024", "31/03/2024", relacao), ambiente());
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    const std::string dividido = copiaPrefeitura("consolidacao_janeiro_dividido");
+    s = roda("tools/quorvel-cli",
+             "--base " + dividido + " incorporar --arquivo " + janeiro +
+                 " --entidade 1 --de 01/01/2024 --ate 31/01/2024 --relacao " + relacao,
+             ambiente());
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    s = roda("tools/quorvel-cli", incorporar(dividido, "01/02/2024", "31/03/2024", relacao), ambiente());
+    ASSERT_EQ(s.rc, 0) << s.texto;
+    EXPECT_EQ(diferencas(foto(deUmaVez), foto(dividido)), "");
 }
