@@ -8,11 +8,13 @@
 #include "common/funcoes.h"
 #include "config/Caminhos.h"
 #include "data/Gatilhos.h"
+#include "data/TravaExecucao.h"
 #include "dm/BaseDados.h"
 #include "incorporation/resumo/ResumoArquivo.h"
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 namespace kimb::incorp {
 
@@ -98,9 +100,19 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
                       "programa:\n" + lista);
     }
 
-    // Triggers that a run killed since this connection was opened left off
+    // One run at a time on the consolidated database, whatever the
+    // workstation: held until this function returns.
+    std::optional<bd::TravaExecucao> travaExecucao;
+    try {
+        travaExecucao.emplace(conexao(), "INCORPORACAO");
+    } catch (const bd::ExecucaoEmAndamento& e) {
+        return recusa(CampoIncorporacao::Nenhum, "Atenção", e.what());
+    }
+
+    // Triggers that a run killed since this connection was opened left off,
+    // and the run's own triggers found off with nobody alive holding them,
     // are put back (and the person told) before any step relies on them.
-    bd::recuperaGatilhos(conexao(), io_);
+    bd::recuperaGatilhos(conexao(), io_, gatilhosIncorporacao());
 
     ctx.DATAINICIAL = paraData(inicio);
     ctx.DATAFINAL = paraData(fim);
