@@ -53,9 +53,41 @@ constexpr size_t maiorBloco = size_t{1} << 20;
 // --- packed rows ---------------------------------------------------------------
 //
 // A packed row: the null bitmap (bytesMapa_ bytes, bit c of 64-bit word c/64
-// set for a non-null field c), then one 8-byte slot per non-null field in
-// field order, then the bytes of the texts (a text slot holds their offset
-// from the row start in its low half and their length in the high half).
+// set for a non-null field c), then one slot per non-null field in field
+// order (4 bytes for SmallInt, Inteiro, Data and Hora fields, 8 for the
+// others), then the bytes of the texts (a text slot holds their offset from
+// the row start in its low half and their length in the high half). A value
+// that does not fit its field's slot (an integer wider than 32 bits in an
+// Inteiro field) makes the row live expanded.
+
+namespace {
+bool cabeEm32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+} // namespace
+
+size_t RecordSet::inicioSlot(const uint8_t* p, size_t c) const {
+    const size_t palavra = c >> 6;
+    const uint64_t antes = (uint64_t{1} << (c & 63)) - 1;
+    size_t bytes = 0;
+    for (size_t j = 0; j <= palavra; ++j) {
+        uint64_t w;
+        std::memcpy(&w, p + j * 8, 8);
+        if (j == palavra) w &= antes;
+        bytes += 4 * (contaBits(w) + contaBits(w & largos_[j]));
+    }
+    return bytesMapa_ + bytes;
+}
+
+uint64_t RecordSet::leSlot(const uint8_t* q, size_t c) const {
+    if (largura(c) == 8) {
+        uint64_t s;
+        std::memcpy(&s, q, 8);
+        return s;
+    }
+    uint32_t u;
+    std::memcpy(&u, q, 4);
+    if (tipoSlot_[c] == SlotInteiro) return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(u)));
+    return u;
+}
 
 uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
     // Position of each kind in Valor's variant, by slot.
@@ -68,15 +100,16 @@ uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
         if (a == 0) continue;
         if (a != alternativa[tipoSlot_[c]]) return semDados;
         if (a == 3 && std::get_if<Decimal>(&x)->escala != campos_[c].decimais) return semDados;
-        ++k;
+        if (a == 1 && largura(c) == 4 && !cabeEm32(*std::get_if<int64_t>(&x))) return semDados;
+        k += largura(c);
         if (a == 4) textos += std::get_if<std::string>(&x)->size();
     }
-    const size_t total = bytesMapa_ + 8 * k + textos;
+    const size_t total = bytesMapa_ + k + textos;
     if (total > UINT32_MAX) return semDados;
     uint64_t dados;
     uint8_t* p = reservaLinha(total, dados);
     uint8_t* slot = p + bytesMapa_;
-    size_t texto = bytesMapa_ + 8 * k;
+    size_t texto = bytesMapa_ + k;
     for (size_t c = 0; c < n; ++c) {
         const auto& x = valores[c].variante();
         uint64_t s;
@@ -104,8 +137,14 @@ uint64_t RecordSet::empacota(const std::vector<Valor>& valores) {
         std::memcpy(&w, p + (c >> 6) * 8, 8);
         w |= uint64_t{1} << (c & 63);
         std::memcpy(p + (c >> 6) * 8, &w, 8);
-        std::memcpy(slot, &s, 8);
-        slot += 8;
+        const size_t largo = largura(c);
+        if (largo == 8) {
+            std::memcpy(slot, &s, 8);
+        } else {
+            const uint32_t u = static_cast<uint32_t>(s);
+            std::memcpy(slot, &u, 4);
+        }
+        slot += largo;
     }
     return dados;
 }
@@ -127,6 +166,7 @@ uint8_t* RecordSet::reservaLinha(size_t total, uint64_t& dados) {
 
 void RecordSet::iniciaLinha() {
     std::fill(montaMapa_.begin(), montaMapa_.end(), 0);
+    montaForaDe32_ = false;
     montaBytes_.clear();
     montaBytesTexto_ = 0;
 }
@@ -140,7 +180,10 @@ void RecordSet::poeSlot(int campo, uint8_t slot, uint64_t s) {
     montaSlots_[c] = s;
 }
 
-void RecordSet::poeInteiro(int campo, int64_t v) { poeSlot(campo, SlotInteiro, static_cast<uint64_t>(v)); }
+void RecordSet::poeInteiro(int campo, int64_t v) {
+    poeSlot(campo, SlotInteiro, static_cast<uint64_t>(v));
+    if (!cabeEm32(v) && largura(static_cast<size_t>(campo)) == 4) montaForaDe32_ = true;
+}
 
 void RecordSet::poeDouble(int campo, double v) {
     uint64_t s;
@@ -209,10 +252,10 @@ Valor RecordSet::valorDoSlot(size_t c, uint64_t s) const {
 
 size_t RecordSet::concluiLinha() {
     size_t k = 0;
-    for (uint64_t w : montaMapa_) k += contaBits(w);
-    const size_t total = bytesMapa_ + 8 * k + montaBytesTexto_;
+    for (size_t j = 0; j < montaMapa_.size(); ++j) k += 4 * (contaBits(montaMapa_[j]) + contaBits(montaMapa_[j] & largos_[j]));
+    const size_t total = bytesMapa_ + k + montaBytesTexto_;
     Linha l;
-    if (total > UINT32_MAX) {
+    if (total > UINT32_MAX || montaForaDe32_) {
         std::vector<Valor> valores(campos_.size());
         for (size_t c = 0; c < campos_.size(); ++c) valores[c] = valorMontado(c);
         expandidas_.push_back(Expandida{std::move(valores), {}, {}});
@@ -221,7 +264,7 @@ size_t RecordSet::concluiLinha() {
         uint8_t* p = reservaLinha(total, l.dados);
         if (bytesMapa_) std::memcpy(p, montaMapa_.data(), bytesMapa_);
         uint8_t* slot = p + bytesMapa_;
-        size_t texto = bytesMapa_ + 8 * k;
+        size_t texto = bytesMapa_ + k;
         for (size_t j = 0; j < montaMapa_.size(); ++j) {
             for (uint64_t w = montaMapa_[j]; w; w &= w - 1) {
                 const size_t c = j * 64 + static_cast<size_t>(__builtin_ctzll(w));
@@ -232,8 +275,14 @@ size_t RecordSet::concluiLinha() {
                     s = static_cast<uint64_t>(texto) | (static_cast<uint64_t>(n) << 32);
                     texto += n;
                 }
-                std::memcpy(slot, &s, 8);
-                slot += 8;
+                if ((largos_[j] >> (c & 63)) & 1) {
+                    std::memcpy(slot, &s, 8);
+                    slot += 8;
+                } else {
+                    const uint32_t u = static_cast<uint32_t>(s);
+                    std::memcpy(slot, &u, 4);
+                    slot += 4;
+                }
             }
         }
     }
@@ -251,14 +300,7 @@ Valor RecordSet::desempacota(uint64_t dados, int campo) const {
     std::memcpy(&w, p + palavra * 8, 8);
     const uint64_t bit = uint64_t{1} << (c & 63);
     if (!(w & bit)) return Valor();
-    size_t k = contaBits(w & (bit - 1));
-    for (size_t j = 0; j < palavra; ++j) {
-        uint64_t x;
-        std::memcpy(&x, p + j * 8, 8);
-        k += contaBits(x);
-    }
-    uint64_t s;
-    std::memcpy(&s, p + bytesMapa_ + 8 * k, 8);
+    const uint64_t s = leSlot(p + inicioSlot(p, c), c);
     if (tipoSlot_[c] == SlotTexto)
         return Valor(std::string(reinterpret_cast<const char*>(p) + static_cast<uint32_t>(s), static_cast<size_t>(s >> 32)));
     return valorDoSlot(c, s);
@@ -275,14 +317,7 @@ int RecordSet::comparaComChave(size_t linha, int campo, const Valor& chave) cons
         std::memcpy(&w, p + palavra * 8, 8);
         const uint64_t bit = uint64_t{1} << (c & 63);
         if (!(w & bit)) return -1; // null sorts first
-        size_t n = contaBits(w & (bit - 1));
-        for (size_t j = 0; j < palavra; ++j) {
-            uint64_t x;
-            std::memcpy(&x, p + j * 8, 8);
-            n += contaBits(x);
-        }
-        int64_t v;
-        std::memcpy(&v, p + bytesMapa_ + 8 * n, 8);
+        const int64_t v = static_cast<int64_t>(leSlot(p + inicioSlot(p, c), c));
         return v < *k ? -1 : (v > *k ? 1 : 0);
     }
     return comparaNoCampo(valor(linha, campo), chave, campos_[c]);
@@ -330,6 +365,12 @@ void RecordSet::defineCampos(std::vector<Campo> campos) {
         tipoSlot_.push_back(slotDoTipo(campos_[i].tipo));
     }
     bytesMapa_ = (campos_.size() + 63) / 64 * 8;
+    largos_.assign(bytesMapa_ / 8, 0);
+    for (size_t i = 0; i < campos_.size(); ++i) {
+        const TipoCampo t = campos_[i].tipo;
+        const bool estreito = t == TipoCampo::SmallInt || t == TipoCampo::Inteiro || t == TipoCampo::Data || t == TipoCampo::Hora;
+        if (!estreito) largos_[i >> 6] |= uint64_t{1} << (i & 63);
+    }
     montaMapa_.assign(bytesMapa_ / 8, 0);
     montaSlots_.assign(campos_.size(), 0);
     montaTexto_.assign(campos_.size(), {0, 0});

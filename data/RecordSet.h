@@ -10,9 +10,10 @@
 //   row, primeiro()/proximo()/anterior()/ultimo(), eof()/bof(), locate and
 //   key search. Query and write-back live in the database layer.
 //
-// Rows are kept packed: per row a null bitmap, one 8-byte slot per non-null
-// value (numbers, dates and times by value, texts as offset and length of
-// their bytes, which follow the slots), all in blocks owned by the set. A row
+// Rows are kept packed: per row a null bitmap, one slot per non-null value
+// (4 bytes for 32-bit integers, dates and times, 8 for other numbers and
+// timestamps, texts as offset and length of their bytes, which follow the
+// slots), all in blocks owned by the set. A row
 // that is edited, or that holds a value of another kind than its field's type
 // gives, lives as a vector of Valor instead. Values are therefore read by
 // value.
@@ -222,6 +223,8 @@ private:
     std::string nome_;
     std::vector<Campo> campos_;
     std::vector<uint8_t> tipoSlot_;  // per field: kind of value a packed slot holds
+    std::vector<uint64_t> largos_;   // per 64-field word of the bitmap: fields whose slot takes 8 bytes (the others 4)
+    bool montaForaDe32_ = false;     // the row being built has a 32-bit field given a wider integer
     size_t bytesMapa_ = 0;           // null bitmap bytes per packed row (whole 64-bit words)
     std::unordered_map<std::string, int> porNome_; // upper-case name -> position
     std::vector<Linha> linhas_;
@@ -230,6 +233,13 @@ private:
     size_t vivas_ = 0;
 
     Valor desempacota(uint64_t dados, int campo) const;
+    // Bytes a slot of field `c` takes in a packed row: 4 for 32-bit integers,
+    // dates and times, 8 for the rest.
+    size_t largura(size_t c) const { return (largos_[c >> 6] >> (c & 63)) & 1 ? 8 : 4; }
+    // Start of field `c`'s slot in the packed row `p` (the field is not null).
+    size_t inicioSlot(const uint8_t* p, size_t c) const;
+    // Reads the slot of field `c` at `q` as the 64-bit value the kinds use.
+    uint64_t leSlot(const uint8_t* q, size_t c) const;
     bool semLinhasVisiveis() const;
     Valor valorDoSlot(size_t campo, uint64_t slot) const;
     // Typed order of field `campo` of row `linha` against `chave`, as

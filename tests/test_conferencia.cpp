@@ -67,6 +67,25 @@ TEST_F(ConferenciaReservas, RejeitadasApartadasEValorAlteradoNaBaseEhDiferenca) 
     EXPECT_EQ(c.totais[0].base, *Decimal::deTexto("150.11"));
 }
 
+TEST_F(ConferenciaReservas, DiferencasListadasNaOrdemDasChavesAteTrinta) {
+    for (int n = 6; n <= 40; ++n)
+        linha("RESERVA", {{"RESERVA", n}, {"FICHA", 3}, {"VALOR", 10.0 + n}, {"DATA", dia(2024, 2, 1)}, {"EMPRESA", 7}});
+    RESERVA(*inc);
+    // Every reservation incorporated gets a cent more in the database.
+    sql("UPDATE RESERVA SET VALOR = VALOR + 0.01 WHERE EMPRESA_UG = 7");
+    const Conferencia c = inc->confere({"RESERVA"});
+    // 37 keys differ: the first 30 in the order of their keys' texts, then a count.
+    ASSERT_EQ(c.diferencas.size(), 31u);
+    EXPECT_EQ(c.diferencas[0].texto, "Reservas - RESERVA 1: VALOR no arquivo 100,10, na base 100,11");
+    EXPECT_EQ(c.diferencas[1].texto, "Reservas - RESERVA 10: VALOR no arquivo 20,00, na base 20,01");
+    EXPECT_EQ(c.diferencas[2].texto, "Reservas - RESERVA 11: VALOR no arquivo 21,00, na base 21,01");
+    EXPECT_EQ(c.diferencas[11].texto, "Reservas - RESERVA 2: VALOR no arquivo 50,00, na base 50,01");
+    EXPECT_EQ(c.diferencas[29].texto, "Reservas - RESERVA 37: VALOR no arquivo 47,00, na base 47,01");
+    EXPECT_EQ(c.diferencas[30].texto, "Reservas: e mais 7 linhas com diferença");
+    EXPECT_EQ(c.totais[0].linhas, 38u);
+    ASSERT_EQ(c.semCorrespondente.size(), 1u);
+}
+
 TEST_F(ConferenciaReservas, RunFechaComAConferenciaNoResumo) {
     ResultadoIncorporacao r = inc->incorporaEtapas(periodo(), kReserva);
     ASSERT_EQ(r.fim, FimIncorporacao::Concluida) << r.erro;

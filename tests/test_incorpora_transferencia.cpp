@@ -155,6 +155,39 @@ TEST_F(Transferencia, DiarioFornecedoresEDebitosECreditos) {
     EXPECT_EQ(n("SELECT COUNT(*) FROM CONDIA_TCE"), 7);
 }
 
+// Many postings, locally and through a server (where they go a block of rows
+// per statement): the same rows written, the row the database refuses left
+// out alone, a number repeated in the file taken once.
+TEST_F(Transferencia, DiarioEmBlocosPeloServidorComoLinhaALinha) {
+    const std::string local = dm->Conexao.parametros().banco;
+    for (const bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "servidor" : "local");
+        if (servidor) {
+            if (servidorTeste().empty()) GTEST_SKIP() << "sem servidor de teste";
+            dm->conectaEm(servidorTeste() + local);
+        }
+        sql("DELETE FROM CONDIA_TCE");
+        arquivo("CONDIA_TCE").esvazia();
+        inc->resumo.limpa();
+        ui.mensagens.clear();
+        for (int s = 1001; s <= 1070; ++s) {
+            const size_t l = linha("CONDIA_TCE", {{"SEQUENCIA", s}, {"UG", 7}, {"BALCO", "111101"}, {"DATAE", dia(2024, 2, 1)},
+                                                  {"DEBIT", s / 100.0}, {"CREDI", 0.0}, {"IE", 4}, {"CODIF", 2}});
+            if (s == 1010 || s == 1050) // longer than the column: refused by the database
+                arquivo("CONDIA_TCE").define(l, arquivo("CONDIA_TCE").campo("DISCRI"), Valor(std::string(200, 'X')));
+        }
+        lancamento(1020, 2, 99, 0); // the same number again: already there
+        CONDIA_TCE(*inc);
+        EXPECT_EQ(contagem("DIARIO"), (Contagem{71, 68, 3, "704,25"}));
+        EXPECT_EQ(ui.mensagens.size(), 2u);
+        EXPECT_EQ(n("SELECT COUNT(*) FROM CONDIA_TCE"), 68);
+        EXPECT_EQ(n("SELECT COUNT(DISTINCT SEQUENCIA) FROM CONDIA_TCE"), 68);
+        EXPECT_EQ(n("SELECT COUNT(*) FROM CONDIA_TCE WHERE SEQUENCIA_UG IN (1010, 1050)"), 0);
+        EXPECT_EQ(valor("SELECT CAST(SUM(DEBIT) AS NUMERIC(18,2)) FROM CONDIA_TCE").comoDecimal(), *Decimal::deTexto("704.25"));
+        EXPECT_EQ(n("SELECT COUNT(*) FROM CONDIA_TCE WHERE SEQUENCIA_UG = 1020 AND DEBIT = 10.2"), 1);
+    }
+}
+
 TEST_F(Transferencia, OrdemDeCreditoEquilibraReceitaEDepositos) {
     sql("INSERT INTO DESFOR (CODIF, NOME) VALUES (3, 'TRES')"); // referenced below
     // 2024-02-01 on 1111: revenue 100.00 in two entries, deposits 60.00.

@@ -272,3 +272,34 @@ TEST(RecordSetArmazenamento, LinhaMontadaRecusaValorImproprio) {
     rs.concluiLinha();
     esperaIgual(rs.valor(0, 8), Decimal{150, 2}, "decimal");
 }
+
+// 32-bit fields take 4 bytes a value; a wider integer given to one reads
+// back as it was given, appended whole or built value by value.
+TEST(RecordSetArmazenamento, InteiroLargoEmCampoDe32BitsVoltaIntacto) {
+    RecordSet rs;
+    rs.defineCampos({{"NUM", TipoCampo::Inteiro}, {"PEQ", TipoCampo::SmallInt}, {"DIA", TipoCampo::Data}, {"TXT", TipoCampo::Texto, 10}});
+    const int64_t largo = int64_t{1} << 40;
+    rs.acrescentaOriginal({largo, -largo, Data::deAMD(2024, 2, 29), "a"});
+    rs.iniciaLinha();
+    rs.poeInteiro(0, -largo);
+    rs.poeInteiro(1, largo);
+    rs.poeTexto(3, "b");
+    rs.concluiLinha();
+    rs.acrescentaOriginal({-7, 5, Data{-1}, "c"});
+    EXPECT_EQ(rs.valor(0, 0).comoInteiro(), largo);
+    EXPECT_EQ(rs.valor(0, 1).comoInteiro(), -largo);
+    EXPECT_EQ(rs.valor(0, 2).comoData(), Data::deAMD(2024, 2, 29));
+    EXPECT_EQ(rs.valor(1, 0).comoInteiro(), -largo);
+    EXPECT_EQ(rs.valor(1, 1).comoInteiro(), largo);
+    EXPECT_TRUE(rs.valor(1, 2).nulo());
+    EXPECT_EQ(rs.valor(1, 3).texto(), "b");
+    EXPECT_EQ(rs.valor(2, 0).comoInteiro(), -7);
+    EXPECT_EQ(rs.valor(2, 2).comoData(), Data{-1});
+    EXPECT_EQ(rs.valor(2, 3).texto(), "c");
+    // Looked up by key, the narrow slots compare as numbers.
+    rs.defineIndice("NUM");
+    EXPECT_TRUE(rs.procuraChave({Valor(int64_t{-7})}));
+    EXPECT_EQ(rs.valor("TXT").texto(), "c");
+    EXPECT_TRUE(rs.procuraChave({Valor(largo)}));
+    EXPECT_EQ(rs.valor("TXT").texto(), "a");
+}

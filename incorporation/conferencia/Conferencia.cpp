@@ -1,5 +1,6 @@
 #include "incorporation/conferencia/Conferencia.h"
 
+#include "common/Erro.h"
 #include "common/Texto.h"
 #include "data/Comando.h"
 #include "data/Conexao.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kimb::incorp {
@@ -221,10 +223,26 @@ std::string chaveDe(const Valor& v) {
     return t;
 }
 
+// The amounts of one source key: the file's and the database's. Kept per
+// key in a hash table (one text per key) sized for the file's rows, so that
+// the check takes little memory and time beside the run; the keys listed in
+// the summary are put in order of their values at the end.
 struct Montante {
-    std::vector<Decimal> valores;
-    std::string descricao; // keys as the person reads them
+    Decimal arquivo[2] = {Decimal{0, 2}, Decimal{0, 2}};
+    Decimal base[2] = {Decimal{0, 2}, Decimal{0, 2}};
+    size_t linha = 0;    // the first file row with the key (its description)
+    bool naBase = false; // the database holds rows with the key
 };
+
+// The key's values as texts, each followed by a NUL, appended to `saida`.
+template <typename F>
+void juntaChave(size_t n, F&& valor, std::string& saida) {
+    saida.clear();
+    for (size_t k = 0; k < n; ++k) {
+        saida += chaveDe(valor(k));
+        saida += '\0';
+    }
+}
 
 std::string descreveChave(const std::vector<const char*>& nomes, const std::vector<std::string>& chave) {
     std::string s;
@@ -237,35 +255,34 @@ void confereRegra(bd::Transacao& t, const troca::Pacote& pacote, const ContextoI
     const RecordSet& rs = pacote.tabela(regra.tabelaArquivo);
     const Linhas linhas = regra.linhas(pacote, ctx);
     const size_t nv = regra.valores.size();
+    if (nv > 2) throw Erro("conferência: mais de dois valores por tabela em " + std::string(regra.tabelaArquivo));
     std::vector<TotalConferido> totais(nv);
     for (size_t v = 0; v < nv; ++v) {
         totais[v].passo = regra.passo;
         totais[v].rotulo = std::string(regra.descricao) + " (" + regra.tabelaArquivo + "." + regra.valores[v].second + ")";
     }
     // The file's amounts by source key (a key repeated in the file adds up).
-    std::map<std::vector<std::string>, Montante> arquivo;
+    std::unordered_map<std::string, Montante> arquivo;
+    arquivo.reserve(linhas.size());
     std::vector<int> fc, fv;
     for (const char* k : regra.chaves) fc.push_back(rs.campo(k));
     for (const auto& [k, _] : regra.valores) fv.push_back(rs.campo(k));
+    std::string chave;
     for (size_t i : linhas) {
-        std::vector<std::string> chave;
-        for (int f : fc) chave.push_back(chaveDe(rs.valor(i, f)));
-        Montante& m = arquivo[chave];
-        if (m.valores.empty()) {
-            m.valores.assign(nv, Decimal{0, 2});
-            m.descricao = descreveChave(regra.chaves, chave);
-        }
+        juntaChave(fc.size(), [&](size_t k) { return rs.valor(i, fc[k]); }, chave);
+        const auto [it, nova] = arquivo.try_emplace(chave);
+        Montante& m = it->second;
+        if (nova) m.linha = i;
         for (size_t v = 0; v < nv; ++v) {
             Decimal x = dinheiro(rs.valor(i, fv[v]));
             x = regra.centavos ? arredondaValor(x) : reescala(x, 4);
-            m.valores[v] += x;
+            m.arquivo[v] += x;
         }
         for (auto& tc : totais) ++tc.linhas;
     }
     if (arquivo.empty()) return;
 
     // The database's amounts by the same keys.
-    std::map<std::vector<std::string>, std::vector<Decimal>> base;
     {
         std::vector<Valor> params;
         for (Param p : regra.parametros) switch (p) {
@@ -278,46 +295,71 @@ void confereRegra(bd::Transacao& t, const troca::Pacote& pacote, const ContextoI
         q.abre(params);
         const size_t nk = regra.chaves.size();
         while (q.proxima()) {
-            std::vector<std::string> chave;
-            for (size_t k = 0; k < nk; ++k) chave.push_back(chaveDe(q.valor(k)));
-            if (!arquivo.count(chave)) continue;
-            auto& b = base[chave];
-            if (b.empty()) b.assign(nv, Decimal{0, 2});
-            for (size_t v = 0; v < nv; ++v) b[v] += reescala(q.decimal(nk + v), 4);
+            juntaChave(nk, [&](size_t k) { return q.valor(k); }, chave);
+            const auto it = arquivo.find(chave);
+            if (it == arquivo.end()) continue;
+            Montante& m = it->second;
+            m.naBase = true;
+            for (size_t v = 0; v < nv; ++v) m.base[v] += reescala(q.decimal(nk + v), 4);
         }
     }
 
-    size_t listadas = 0, listadasSem = 0, naoListadas = 0, naoListadasSem = 0;
-    for (const auto& [chave, m] : arquivo) {
-        const auto it = base.find(chave);
-        if (it == base.end()) {
-            std::string s = std::string(regra.descricao) + " - " + m.descricao + ":";
+    // Totals over every key; the keys to list kept apart.
+    std::vector<const Montante*> comDiferenca, semBase;
+    for (const auto& [k, m] : arquivo) {
+        if (!m.naBase) {
             for (size_t v = 0; v < nv; ++v) {
-                totais[v].semCorrespondente += m.valores[v];
+                totais[v].semCorrespondente += m.arquivo[v];
                 ++totais[v].linhasSemCorrespondente;
-                totais[v].arquivo += m.valores[v];
-                s += " " + std::string(regra.valores[v].second) + " " + formataValorResumo(m.valores[v]);
+                totais[v].arquivo += m.arquivo[v];
             }
-            if (listadasSem++ < kListadosPorTabela)
-                c.semCorrespondente.push_back({regra.passo, s});
-            else
-                ++naoListadasSem;
+            semBase.push_back(&m);
+            continue;
+        }
+        bool difere = false;
+        for (size_t v = 0; v < nv; ++v) {
+            totais[v].arquivo += m.arquivo[v];
+            totais[v].base += m.base[v];
+            difere = difere || m.arquivo[v] != m.base[v];
+        }
+        if (difere) comDiferenca.push_back(&m);
+    }
+    // Listed in the order of their keys' values (as texts, one by one).
+    const auto partes = [&](const Montante& m) {
+        std::vector<std::string> r;
+        for (int f : fc) r.push_back(chaveDe(rs.valor(m.linha, f)));
+        return r;
+    };
+    const auto emOrdem = [&](const std::vector<const Montante*>& ms) {
+        std::vector<std::pair<std::vector<std::string>, const Montante*>> r;
+        r.reserve(ms.size());
+        for (const Montante* m : ms) r.emplace_back(partes(*m), m);
+        std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return r;
+    };
+    size_t naoListadas = 0, naoListadasSem = 0;
+    size_t listadasSem = 0;
+    for (const auto& [p, m] : emOrdem(semBase)) {
+        if (listadasSem++ >= kListadosPorTabela) {
+            ++naoListadasSem;
+            continue;
+        }
+        std::string s = std::string(regra.descricao) + " - " + descreveChave(regra.chaves, p) + ":";
+        for (size_t v = 0; v < nv; ++v) s += " " + std::string(regra.valores[v].second) + " " + formataValorResumo(m->arquivo[v]);
+        c.semCorrespondente.push_back({regra.passo, s});
+    }
+    size_t listadas = 0;
+    for (const auto& [p, m] : emOrdem(comDiferenca)) {
+        if (listadas++ >= kListadosPorTabela) {
+            ++naoListadas;
             continue;
         }
         std::string s;
-        for (size_t v = 0; v < nv; ++v) {
-            totais[v].arquivo += m.valores[v];
-            totais[v].base += it->second[v];
-            if (m.valores[v] != it->second[v])
+        for (size_t v = 0; v < nv; ++v)
+            if (m->arquivo[v] != m->base[v])
                 s += std::string(s.empty() ? "" : ";") + " " + regra.valores[v].second + " no arquivo " +
-                     formataValorResumo(m.valores[v]) + ", na base " + formataValorResumo(it->second[v]);
-        }
-        if (!s.empty()) {
-            if (listadas++ < kListadosPorTabela)
-                c.diferencas.push_back({regra.passo, std::string(regra.descricao) + " - " + m.descricao + ":" + s});
-            else
-                ++naoListadas;
-        }
+                     formataValorResumo(m->arquivo[v]) + ", na base " + formataValorResumo(m->base[v]);
+        c.diferencas.push_back({regra.passo, std::string(regra.descricao) + " - " + descreveChave(regra.chaves, p) + ":" + s});
     }
     if (naoListadas)
         c.diferencas.push_back({regra.passo, std::string(regra.descricao) + ": e mais " + std::to_string(naoListadas) +

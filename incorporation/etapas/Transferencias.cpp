@@ -14,6 +14,7 @@
 #include "data/Transacao.h"
 #include "exchange/Pacote.h"
 #include "incorporation/execucao/Contexto.h"
+#include "incorporation/execucao/CopiaEmBloco.h"
 #include "incorporation/execucao/Etapa.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
@@ -21,6 +22,7 @@
 #include "incorporation/execucao/Valores.h"
 
 #include <map>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -125,9 +127,19 @@ void CONDIA_TCE(Incorporacao& inc) {
         fornecedores.carrega(e);
         const int fSequencia = diario.campo("SEQUENCIA"), fCodif = diario.campo("CODIF"), fDebit = diario.campo("DEBIT"),
                   fCredi = diario.campo("CREDI");
+        // A quarter of a million postings in a year: through a server they
+        // go a block at a time (see CopiaEmBloco).
+        CopiaEmBloco copia(e, diario, diario.nome(), "CONDIA_TCE", &alvo);
+        std::unordered_set<std::string> naFila; // numbers queued and not yet in `alvo`
         e.iniciaProgresso(linhas.size());
         for (size_t r : linhas) {
             const Valor sequencia = diario.valor(r, fSequencia);
+            if (copia.naFila() == 0) naFila.clear();
+            // A number repeated in the file: the earlier row's fate first.
+            if (!naFila.empty() && naFila.count(sequencia.comoTexto())) {
+                copia.grava();
+                naFila.clear();
+            }
             if (alvo.procuraChave({Valor(ctx.EMPRESA_UG), sequencia})) {
                 ++ctx.qtdRej;
             } else {
@@ -136,16 +148,20 @@ void CONDIA_TCE(Incorporacao& inc) {
                 // (or a blank code) keeps the file's code.
                 ctx.CODIF = fornecedores.codif(diario.valor(r, fCodif));
                 ctx.SEQUENCIA_UG = sequencia.comoInteiro();
-                if (e.copia(diario, r, diario.nome(), "CONDIA_TCE", &alvo)) {
-                    ++ctx.qtdInc;
-                    acumula(ctx.Valor, diario.valor(r, fDebit));
-                    acumula(ctx.Valor1, diario.valor(r, fCredi));
-                } else {
-                    ++ctx.qtdRej;
-                }
+                naFila.insert(sequencia.comoTexto());
+                copia.copia(r, [&ctx, &diario, r, fDebit, fCredi](bool gravada) {
+                    if (gravada) {
+                        ++ctx.qtdInc;
+                        acumula(ctx.Valor, diario.valor(r, fDebit));
+                        acumula(ctx.Valor1, diario.valor(r, fCredi));
+                    } else {
+                        ++ctx.qtdRej;
+                    }
+                });
             }
             e.avanca();
         }
+        copia.grava();
         e.terminaProgresso();
         e.statusFim();
     }
