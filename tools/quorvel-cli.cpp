@@ -51,6 +51,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -243,11 +244,15 @@ std::string entidadeDoArquivo(TDM& dm, const std::string& e) {
 }
 
 // Applies the relations of a file "classe;ficha_origem;ficha_destino" (an
-// empty destination takes the relation away). Throws kimb::Erro naming the
-// line of a relation it cannot apply.
-void aplicaRelacoes(incorp::Incorporacao& inc, const std::string& arquivo) {
+// empty destination takes the relation away). Returns the lines it cannot
+// apply (a malformed line, a source allocation the file lacks, a source named
+// a second time), each naming its line; `linhas` gets the line of every
+// relation applied, by class and source allocation.
+std::vector<std::pair<int, std::string>> aplicaRelacoes(incorp::Incorporacao& inc, const std::string& arquivo,
+                                                        std::map<std::pair<ClasseFicha, int64_t>, int>& linhas) {
     std::ifstream f(caminhoNativo(arquivo));
     if (!f) throw Erro("Arquivo de relações não encontrado: " + arquivo);
+    std::vector<std::pair<int, std::string>> problemas;
     std::string linha;
     int n = 0;
     while (std::getline(f, linha)) {
@@ -260,20 +265,31 @@ void aplicaRelacoes(incorp::Incorporacao& inc, const std::string& arquivo) {
         if (!ehClasse && n == 1) continue; // header
         const std::string onde = arquivo + ", linha " + std::to_string(n) + ": ";
         int64_t origem = 0, destino = 0;
-        if (!ehClasse || c.size() < 3 || !inteiro(c[1], origem) || (!c[2].empty() && !inteiro(c[2], destino)))
-            throw Erro(onde + "use classe;ficha_origem;ficha_destino (classe despesa, receita ou receita-extra).");
+        if (!ehClasse || c.size() < 3 || !inteiro(c[1], origem) || (!c[2].empty() && !inteiro(c[2], destino))) {
+            problemas.emplace_back(n, onde + "use classe;ficha_origem;ficha_destino (classe despesa, receita ou receita-extra).");
+            continue;
+        }
         RecordSet& m = inc.fichas(classe);
         const int fUg = m.campo("FICHA_UG");
         size_t achada = static_cast<size_t>(-1);
         for (size_t i = 0; i < m.linhasArmazenadas() && achada == static_cast<size_t>(-1); ++i)
             if (m.valor(i, fUg).comoInteiro() == origem && !m.valor(i, fUg).nulo()) achada = i;
-        if (achada == static_cast<size_t>(-1))
-            throw Erro(onde + "a ficha " + c[1] + " (" + c[0] + ") não está entre as fichas da entidade no arquivo.");
+        if (achada == static_cast<size_t>(-1)) {
+            problemas.emplace_back(n, onde + "a ficha " + c[1] + " (" + c[0] + ") não está entre as fichas da entidade no arquivo.");
+            continue;
+        }
+        const auto [antes, nova] = linhas.emplace(std::make_pair(classe, origem), n);
+        if (!nova) {
+            problemas.emplace_back(n, onde + "a ficha " + c[1] + " (" + c[0] + ") já foi relacionada na linha " +
+                                          std::to_string(antes->second) + ".");
+            continue;
+        }
         if (c[2].empty())
             inc.removeRelacao(classe, achada);
         else
             inc.relaciona(classe, achada, destino);
     }
+    return problemas;
 }
 
 // The matching as CSV: every source allocation of the related classes.
@@ -337,11 +353,32 @@ int preparaFichas(TDM& dm, InteracaoTerminal& ui, incorp::Incorporacao& inc, std
     const bool achada = inc.ENTIDADE(nome);
     ui.resposta = false;
     if (!achada) {
-        std::cerr << "Entidade de destino não encontrada na base da Prefeitura (use --criar-entidade para criá-la).\n";
+        if (!inc.entidadeRecusada)
+            std::cerr << "Entidade de destino não encontrada na base da Prefeitura (use --criar-entidade para criá-la).\n";
         return 2;
     }
     inc.montaFichas();
-    if (op.count("--relacao")) aplicaRelacoes(inc, op["--relacao"]);
+    // Relations that cannot be written refuse the command before anything is
+    // written, each named by its line of --relacao when it came from there.
+    std::vector<std::pair<int, std::string>> problemas;
+    std::map<std::pair<ClasseFicha, int64_t>, int> linhas;
+    if (op.count("--relacao"))
+        problemas = aplicaRelacoes(inc, op["--relacao"], linhas);
+    for (const auto& p : inc.problemasRelacoes()) {
+        const auto it = linhas.find({p.classe, p.fichaUg});
+        if (it == linhas.end())
+            problemas.emplace_back(0, p.texto);
+        else
+            problemas.emplace_back(it->second, op["--relacao"] + ", linha " + std::to_string(it->second) + ": " + p.texto);
+    }
+    if (!problemas.empty()) {
+        std::stable_sort(problemas.begin(), problemas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::set<std::string> ditos;
+        for (const auto& [n, texto] : problemas)
+            if (ditos.insert(texto).second) std::cerr << "Relação recusada: " << texto << '\n';
+        std::cerr << "Nada foi gravado: corrija as relações acima.\n";
+        return 2;
+    }
     return 0;
 }
 
