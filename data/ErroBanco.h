@@ -27,10 +27,13 @@ private:
     int64_t gds_ = 0;
 };
 
-// The statement gave up waiting for a row another session holds (the wait
-// set for its unit of work ran out, or it was not to wait at all).
+// The statement met a row another session holds and gave up waiting for it
+// (the wait set for its unit of work ran out, or it was not to wait at all;
+// the engine says "deadlock, update conflicts with concurrent update"), or
+// the row changed under it: the same statement may be tried again.
 inline bool esperaEsgotada(const ErroBanco& e) {
-    return e.gds() == 335544510 /* isc_lock_timeout */ || e.gds() == 335544345 /* isc_lock_conflict */;
+    return e.gds() == 335544510 /* isc_lock_timeout */ || e.gds() == 335544345 /* isc_lock_conflict */ ||
+           e.gds() == 335544336 /* isc_deadlock */ || e.gds() == 335544451 /* isc_update_conflict */;
 }
 
 } // namespace kimb::bd

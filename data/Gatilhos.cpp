@@ -524,6 +524,12 @@ void defineGerador(Conexao& c, const std::string& nome, int64_t valor) {
     c.executa("SET GENERATOR " + identificador(nome) + " TO " + std::to_string(valor));
 }
 
+void avancaGerador(Conexao& c, const std::string& nome, int64_t valor) {
+    const std::string g = identificador(nome);
+    c.valor("SELECT GEN_ID(" + g + ", CAST(MAXVALUE(0, CAST(? AS BIGINT) - GEN_ID(" + g + ", 0)) AS BIGINT)) FROM RDB$DATABASE",
+            {Valor(valor)});
+}
+
 int64_t proximoGerador(Conexao& c, const std::string& nome, int64_t incremento) {
     return c.valor("SELECT GEN_ID(" + identificador(nome) + ", CAST(? AS BIGINT)) FROM RDB$DATABASE", {incremento})
         .comoInteiro();

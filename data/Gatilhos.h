@@ -88,6 +88,9 @@ std::string arquivoDiarioGatilhos(const std::string& banco);
 
 // SET GENERATOR name TO valor (the next value handed out is valor + 1).
 void defineGerador(Conexao& c, const std::string& nome, int64_t valor);
+// The same, but forward only: a generator already past `valor` (another
+// session took numbers meanwhile) stays where it is.
+void avancaGerador(Conexao& c, const std::string& nome, int64_t valor);
 // GEN_ID(name, incremento) in a transaction of its own.
 int64_t proximoGerador(Conexao& c, const std::string& nome, int64_t incremento = 1);
 // Current value without moving the generator.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -164,4 +165,95 @@ TEST(Estacoes, GatilhosDeExecucaoMortaVoltamPelaMaoDeOutraPessoa) {
     EXPECT_NE(run.texto.find("Foram religados:\nTU_VIEWLIQ\n"), std::string::npos) << run.texto;
     EXPECT_LT(run.texto.find("religados"), run.texto.find("Copiando dados")) << run.texto;
     EXPECT_TRUE(ativo(banco, "TU_VIEWLIQ"));
+}
+
+// A row another session holds (here the client record, which the budget
+// changes' step writes to lift the lock date) makes the step wait at most the
+// set time, saying what it waits for; then the step fails whole, named.
+TEST(Estacoes, RegistroPresoEsperaOTempoDefinidoEFalhaAEtapa) {
+    const std::string banco = servida("estacoes_espera");
+    if (banco.empty()) GTEST_SKIP() << "sem servidor de teste";
+    const std::string pasta = pastaTemporaria() + "/estacoes_espera";
+    fs::create_directories(pasta);
+    std::ofstream(pasta + "/Kimb.ini") << "[KIMB]\r\nESPERA_TRAVA=2\r\n";
+    bd::Conexao outra(parametros(banco));
+    outra.executa("UPDATE CADCLI SET TRAVA = '2023-12-31'");
+    const int64_t antes = outra.valor("SELECT COUNT(*) FROM DESALD").comoInteiro();
+    {
+        bd::Transacao presa(outra);
+        presa.executa("UPDATE CADCLI SET BLOQMSG = BLOQMSG");
+        Saida r = roda("tools/quorvel-cli", incorporar(banco), estacao("espera", "QUORVEL_ETAPAS=DESDIS,RECDIS,DESALD"));
+        EXPECT_EQ(r.rc, 1) << r.texto;
+        EXPECT_NE(r.texto.find("Aguardando um registro de CADCLI em uso por outra estação ou programa (1 de 2 segundos)"),
+                  std::string::npos)
+            << r.texto;
+        EXPECT_NE(r.texto.find("(DESALD) não pôde ser concluída e foi desfeita"), std::string::npos) << r.texto;
+        EXPECT_NE(r.texto.find("não foi liberado em 2 segundos"), std::string::npos) << r.texto;
+    }
+    EXPECT_EQ(outra.valor("SELECT COUNT(*) FROM DESALD").comoInteiro(), antes);
+    EXPECT_TRUE(ativo(banco, "TI_DESALD_SALDOFICHA"));
+}
+
+// While a run works, another module keeps writing commitments, payment
+// orders and revenue entries in the same database, numbered both ways the
+// suite does (the generators, and the highest number plus one): every row of
+// both sides ends written, under distinct keys, and the run refuses none.
+TEST(Estacoes, EscritorConcorrenteNaoColideComAExecucao) {
+    const std::string banco = servida("estacoes_chaves");
+    if (banco.empty()) GTEST_SKIP() << "sem servidor de teste";
+    std::atomic<bool> parar{false};
+    std::atomic<int> empenhos{0}, ordens{0}, receitas{0};
+    std::string erroEscritor;
+    std::thread escritor([&] {
+        try {
+            bd::Conexao c(parametros(banco));
+            for (int i = 0; !parar || i < 30; ++i) {
+                // Commitments by the generator (key 0) and by the highest key plus one.
+                for (const char* chave : {"0", "(SELECT MAX(PKEMP) FROM DESPES) + 1"}) {
+                    for (int tentativa = 0;; ++tentativa) {
+                        try {
+                            c.executa(std::string("INSERT INTO DESPES (PKEMP, NEMPG, TPEM, DATAE, CODIF, VINGRUPO, VINCODIGO, "
+                                                  "FICHA, VADEM) SELECT FIRST 1 ") +
+                                          chave + ", 900000 + ?, TPEM, '2024-06-15', CODIF, VINGRUPO, VINCODIGO, FICHA, 1 "
+                                                  "FROM DESPES WHERE PKEMP_UG IS NULL ORDER BY PKEMP",
+                                      {Valor(int64_t{i})});
+                            break;
+                        } catch (const bd::ErroBanco&) {
+                            if (tentativa > 20) throw;
+                        }
+                    }
+                    ++empenhos;
+                }
+                c.executa("INSERT INTO ORDPAG (ORDPG, CODIF, COMP, PRODU) SELECT FIRST 1 0, CODIF, 'N', 'ESCRITOR' FROM DESFOR");
+                ++ordens;
+                for (int tentativa = 0;; ++tentativa) {
+                    try {
+                        c.executa("INSERT INTO RECEIT (NLANC, FICHA, CONTA, DTLAN, VAREC) SELECT FIRST 1 "
+                                  "(SELECT MAX(NLANC) FROM RECEIT) + 1, FICHA, CONTA, '2024-06-15 12:34:56', 1 FROM RECEIT "
+                                  "ORDER BY NLANC");
+                        break;
+                    } catch (const bd::ErroBanco&) {
+                        if (tentativa > 20) throw;
+                    }
+                }
+                ++receitas;
+            }
+        } catch (const std::exception& e) {
+            erroEscritor = e.what();
+        }
+    });
+    Saida r = roda("tools/quorvel-cli", incorporar(banco), estacao("chaves"));
+    parar = true;
+    escritor.join();
+    EXPECT_EQ(erroEscritor, "");
+    EXPECT_EQ(r.rc, 0) << r.texto;
+    EXPECT_EQ(r.texto.find("Violação"), std::string::npos) << r.texto;
+    bd::Conexao c(parametros(banco));
+    EXPECT_GT(empenhos.load(), 0);
+    EXPECT_EQ(c.valor("SELECT COUNT(*) FROM DESPES WHERE NEMPG >= 900000").comoInteiro(), empenhos.load());
+    EXPECT_EQ(c.valor("SELECT COUNT(*) FROM ORDPAG WHERE PRODU = 'ESCRITOR'").comoInteiro(), ordens.load());
+    EXPECT_EQ(c.valor("SELECT COUNT(*) FROM RECEIT WHERE DTLAN = '2024-06-15 12:34:56'").comoInteiro(), receitas.load());
+    // The generators stand past every key the run wrote, for the suite's next numbers.
+    EXPECT_GE(bd::valorGerador(c, "GEN_DESPES"), c.valor("SELECT MAX(PKEMP) FROM DESPES WHERE PKEMP_UG IS NOT NULL").comoInteiro());
+    EXPECT_GE(bd::valorGerador(c, "GEN_ORDPAG"), c.valor("SELECT MAX(ORDPG) FROM ORDPAG WHERE ORDPG_UG IS NOT NULL").comoInteiro());
 }

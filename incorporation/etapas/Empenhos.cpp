@@ -298,11 +298,13 @@ private:
             return;
         }
         ctx_.HISTO = historicos_.histo(despes_.valor(r, despes_.campo("HISTO")));
-        ++ctx_.PKEMP;
-        if (!contaLinha(ctx_, e_.copia(despes_, r, despes_.nome(), "DESPES", &alvo_), vadem)) {
-            --ctx_.PKEMP; // the key stays free for the next commitment
+        // A new key no other session can have taken (retried with a fresh
+        // one if it did); a refused row's key is not handed to the next.
+        if (!contaLinha(ctx_,
+                        e_.copia(despes_, r, despes_.nome(), "DESPES", &alvo_, {},
+                                 [this] { ctx_.PKEMP = e_.chaveNova("DESPES", "PKEMP", "GEN_DESPES"); }),
+                        vadem))
             return;
-        }
         inc_.registraCompromisso(ctx_.PKEMP, ctx_.PKEMP_UG, ctx_.FICHA_UG);
         // The new row ends with the source's budget figure, whatever the
         // database made of it on insert.
@@ -426,7 +428,7 @@ void EMPENHO(Incorporacao& inc) {
     // past them. (Generators stand outside transactions, so only after the
     // commit.)
     ctx.PKEMP = inc.conexao().valor("SELECT MAX(COALESCE(PKEMP, 0)) + 1 FROM DESPES").comoInteiro();
-    bd::defineGerador(inc.conexao(), "GEN_DESPES", ctx.PKEMP);
+    bd::avancaGerador(inc.conexao(), "GEN_DESPES", ctx.PKEMP);
 }
 
 } // namespace kimb::incorp

@@ -230,9 +230,11 @@ void RECEITA_OR(Incorporacao& inc) {
                 } else {
                     ctx.PKEMP = compromissos.pkemp(receitas.valor(r, fPkemp));
                     ctx.CODIF = fornecedores.codif(receitas.valor(r, fCodif));
-                    ++ctx.RECEIT;
-                    if (!contaLinha(ctx, e.copia(receitas, r, receitas.nome(), "RECEIT", &alvo), varec))
-                        --ctx.RECEIT; // the number stays free for the next entry
+                    // A number no other session can have taken (retried with a
+                    // fresh one if it did); a refused entry's is not handed on.
+                    contaLinha(ctx, e.copia(receitas, r, receitas.nome(), "RECEIT", &alvo, {},
+                                            [&] { ctx.RECEIT = e.chaveNova("RECEIT", "NLANC"); }),
+                               varec);
                 }
             }
             e.avanca();

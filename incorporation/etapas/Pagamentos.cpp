@@ -221,15 +221,17 @@ void ordens(Etapa& e) {
                 ++foraDaExecucao;
                 return;
             }
-            ++ctx.ORDPG;
             ctx.ORDPGSEQ = 0;
             ctx.ORDPG_UG = ordpag.valor(r, fOrdpg).comoInteiro();
             ctx.ORDPGSEQ_UG = ordpag.valor(r, fOrdpgseq).comoInteiro();
             ctx.COMP = "N";
             ctx.VAPAG = noPeriodo(dtpag, ctx.DATAINICIAL, ctx.DATAFINAL) ? dinheiro(valor) : Decimal{0, 0};
             ctx.CODIF = fornecedores.codif(campo(r, "CODIF"));
-            // A refused order leaves its number to the next one.
-            if (!contaLinha(ctx, e.copia(ordpag, r, ordpag.nome(), "ORDPAG", &alvo), valor)) --ctx.ORDPG;
+            // A number no other session can have taken (retried with a fresh
+            // one if it did); a refused order's number is not handed on.
+            contaLinha(ctx, e.copia(ordpag, r, ordpag.nome(), "ORDPAG", &alvo, {},
+                                    [&] { ctx.ORDPG = e.chaveNova("ORDPAG", "ORDPG", "GEN_ORDPAG"); }),
+                       valor);
         });
         // Orders of an earlier period paid in this one: an earlier run wrote
         // them without value (their payment lay after its period); this run,
@@ -310,11 +312,12 @@ void cheques(Etapa& e) {
                          ": a ordem de pagamento da entidade incorporada não está na base da Prefeitura.");
                 return;
             }
-            ++ctx.CHEQORD;
             ctx.ORDPG = ordensDaOrigem.valor("ORDPG").comoInteiro();
             ctx.ORDPG_UG = ordpgUg.comoInteiro();
             ctx.CHEQORD_UG = cheqordUg.comoInteiro();
-            if (!contaLinha(ctx, e.copia(cheqord, r, cheqord.nome(), "CHEQORD", &alvo), valor)) --ctx.CHEQORD;
+            contaLinha(ctx, e.copia(cheqord, r, cheqord.nome(), "CHEQORD", &alvo, {},
+                                    [&] { ctx.CHEQORD = e.chaveNova("CHEQORD", "CHEQORD", "GEN_CHEQORD"); }),
+                       valor);
         });
         if (foraDaExecucao) e.recusa(naoIncorporadas(foraDaExecucao, "cheques e documentos de ordens de pagamento do arquivo não foram incorporados"));
     }
@@ -332,11 +335,11 @@ void geradores(Incorporacao& inc) {
         return v.nulo() ? int64_t{1} : v.comoInteiro();
     };
     ctx.ORDPG = proximo("SELECT MAX(COALESCE(ORDPG, 0))+1 AS ORDPG FROM ORDPAG");
-    bd::defineGerador(c, "GEN_ORDPAG", ctx.ORDPG);
+    bd::avancaGerador(c, "GEN_ORDPAG", ctx.ORDPG);
     ctx.CHEQORD = proximo("SELECT MAX(COALESCE(CHEQORD, 0))+1 AS CHEQORD FROM CHEQORD");
-    bd::defineGerador(c, "GEN_CHEQORD", ctx.CHEQORD);
+    bd::avancaGerador(c, "GEN_CHEQORD", ctx.CHEQORD);
     ctx._ORDCRE = proximo("SELECT MAX(COALESCE(ORDCRE, 0))+1 AS ORDCRE FROM ORDCRE");
-    bd::defineGerador(c, "GEN_ORDCRE", ctx._ORDCRE);
+    bd::avancaGerador(c, "GEN_ORDCRE", ctx._ORDCRE);
 }
 
 } // namespace

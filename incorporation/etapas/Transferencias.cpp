@@ -217,10 +217,13 @@ void equilibraDepositos(Etapa& e) {
     const size_t recusasAntes = e.recusas();
     bd::Savepoint lote(e.tra(), "ORDCRE_DEPOSITOS");
     for (const auto& [chave, mv] : grupos) {
-        ++ctx._ORDCRE;
-        e.executaLinha("INSERT INTO ORDCRE (ORDCRE, CONTA, DTLAN, NOME, VALOR, TIPODOCFINAN) VALUES (?, ?, ?, ?, ?, ?)",
-                       {Valor(ctx._ORDCRE), Valor(chave.second), Valor(chave.first), Valor(nomeDeposito()),
-                        Valor(subtrai(mv.receita, mv.depositos)), Valor(int64_t{1})});
+        e.executaLinhaComChave(
+            "INSERT INTO ORDCRE (ORDCRE, CONTA, DTLAN, NOME, VALOR, TIPODOCFINAN) VALUES (?, ?, ?, ?, ?, ?)", [&] {
+                ctx._ORDCRE = e.chaveNova("ORDCRE", "ORDCRE", "GEN_ORDCRE");
+                return std::vector<Valor>{Valor(ctx._ORDCRE), Valor(chave.second), Valor(chave.first),
+                                          Valor(nomeDeposito()), Valor(subtrai(mv.receita, mv.depositos)),
+                                          Valor(int64_t{1})};
+            });
         e.avanca();
     }
     // One refused order (reported) takes the others back with it, and the
@@ -241,7 +244,7 @@ void geradorOrdensCredito(Incorporacao& inc) {
     bd::Conexao& c = inc.conexao();
     const Valor proximo = c.valor("SELECT MAX(COALESCE(ORDCRE, 0))+1 AS ORDCRE FROM ORDCRE");
     inc.ctx._ORDCRE = proximo.nulo() ? 1 : proximo.comoInteiro();
-    bd::defineGerador(c, "GEN_ORDCRE", inc.ctx._ORDCRE);
+    bd::avancaGerador(c, "GEN_ORDCRE", inc.ctx._ORDCRE);
 }
 
 // The reconciliation as a step of its own; then the credit-order generator

@@ -106,18 +106,69 @@ Etapa::Copia& Etapa::preparaCopia(const RecordSet& origem, std::string_view nome
     return copias_.emplace(std::move(chave), std::move(c)).first->second;
 }
 
+// A row refused because its new key is already taken (another session wrote
+// it since the key was handed): the key is the one to change, a few times.
+bool Etapa::novaTentativa(const bd::ErroBanco& e, int tentativa) {
+    if (tentativa >= 8) return false;
+    if (e.gds() != 335544665 /* isc_unique_key_violation */ &&
+        e.textoMotor().find("violation of PRIMARY or UNIQUE KEY") == std::string::npos)
+        return false;
+    for (auto& [tabela, n] : numeracoes_) n.alinhada = false; // read the highest key again
+    return true;
+}
+
+int64_t Etapa::chaveNova(const std::string& tabela, const std::string& coluna, const std::string& gerador) {
+    Numeracao& n = numeracoes_[tabela];
+    if (!n.alinhada) {
+        // The highest key committed (or written by this step).
+        const int64_t maior = valor("SELECT MAX(" + bd::identificador(coluna) + ") FROM " + bd::identificador(tabela)).comoInteiro();
+        if (maior > n.ultima) n.ultima = maior;
+        n.alinhada = true;
+    }
+    const int64_t chave = ++n.ultima;
+    if (!gerador.empty()) {
+        // The generator goes past the key (forward only, by an increment), so
+        // that the suite's own numbering, which takes its next value, never
+        // hands another session the key this step writes.
+        const std::string g = bd::identificador(gerador);
+        valor("SELECT GEN_ID(" + g + ", CAST(MAXVALUE(0, CAST(? AS BIGINT) - GEN_ID(" + g + ", 0)) AS BIGINT)) FROM RDB$DATABASE",
+              {Valor(chave)});
+    }
+    return chave;
+}
+
+bool Etapa::executaLinhaComChave(const std::string& sql, const std::function<std::vector<Valor>()>& comChaveNova) {
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            comando(sql).executa(comChaveNova());
+            break;
+        } catch (const bd::ErroBanco& e) {
+            if (novaTentativa(e, tentativa)) continue;
+            recusada(e);
+            return false;
+        }
+    }
+    falhas::pontoDeMorte(pontoLinha_.c_str());
+    return true;
+}
+
 bool Etapa::copia(const RecordSet& origem, size_t linha, std::string_view nomeOrigem, const std::string& tabela,
-                  RecordSet* alvo, const std::vector<std::string>& colunas) {
+                  RecordSet* alvo, const std::vector<std::string>& colunas, const std::function<void()>& chaveNova) {
     Copia& c = preparaCopia(origem, nomeOrigem, tabela, alvo, colunas);
     TrazPkemp traz = [this](const std::string& pkempUg, const std::string& fichaUg) {
         return inc_.Traz_PKEMP(*this, pkempUg, fichaUg);
     };
-    c.corr->monta(origem, linha, inc_.ctx, traz, valores_, atribuido_);
-    try {
-        c.ins->insere(valores_, atribuido_);
-    } catch (const bd::ErroBanco& e) {
-        recusada(e);
-        return false;
+    for (int tentativa = 0;; ++tentativa) {
+        if (chaveNova) chaveNova();
+        c.corr->monta(origem, linha, inc_.ctx, traz, valores_, atribuido_);
+        try {
+            c.ins->insere(valores_, atribuido_);
+            break;
+        } catch (const bd::ErroBanco& e) {
+            if (chaveNova && novaTentativa(e, tentativa)) continue;
+            recusada(e);
+            return false;
+        }
     }
     if (alvo) {
         std::vector<Valor> nova(alvo->quantidadeCampos());

@@ -80,8 +80,26 @@ public:
     // given, the new row joins it as written (so that a later row of the file
     // with the same keys finds it). False when the database refused the row
     // (reported).
+    // `chaveNova`, when given, takes the row's new key into the context
+    // before each attempt: a row refused only because another session took
+    // that key meanwhile is written again with a fresh one.
     bool copia(const RecordSet& origem, size_t linha, std::string_view nomeOrigem, const std::string& tabela,
-               RecordSet* alvo = nullptr, const std::vector<std::string>& colunas = {});
+               RecordSet* alvo = nullptr, const std::vector<std::string>& colunas = {},
+               const std::function<void()>& chaveNova = {});
+    // A statement writing one row under a new key: `comChaveNova` takes a
+    // fresh key and gives the statement's parameters; a refusal for the key
+    // alone (another session took it) tries again with a fresh one; any other
+    // refusal is reported and false returned, as executaLinha.
+    bool executaLinhaComChave(const std::string& sql, const std::function<std::vector<Valor>()>& comChaveNova);
+
+    // --- new keys ------------------------------------------------------------------
+    // A new key of `coluna` of `tabela`: the number after both the highest
+    // key in the table (read once, and again after a collision) and the last
+    // one handed, so never the same twice (a refused row's key is not given
+    // to the next). With `gerador`, the generator is moved up to the key, so
+    // that the suite's own numbering (its next value) never hands another
+    // session a key this step writes.
+    int64_t chaveNova(const std::string& tabela, const std::string& coluna, const std::string& gerador = {});
 
     // --- the lock date ---------------------------------------------------------------
     // Lifts CADCLI.TRAVA inside the step's transaction; commit() puts the
@@ -143,6 +161,12 @@ private:
     size_t recusas_ = 0;
     bool concluida_ = false;
     std::vector<std::function<void()>> aoDesfazer_;
+    struct Numeracao {
+        bool alinhada = false; // the highest key read
+        int64_t ultima = 0;    // last key handed
+    };
+    std::unordered_map<std::string, Numeracao> numeracoes_;
+    bool novaTentativa(const bd::ErroBanco& e, int tentativa);
     // progress
     size_t total_ = 0, feitas_ = 0, avisadas_ = 0;
     std::chrono::steady_clock::time_point ultimoAviso_{};
