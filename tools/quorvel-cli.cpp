@@ -33,6 +33,7 @@
 //
 // desincorporar runs the window's "Desincorporar" for the target entity of
 // the file's entity E: --sim answers Yes to its two questions.
+#include "common/Andamento.h"
 #include "common/Erro.h"
 #include "common/ErroSistema.h"
 #include "common/Interacao.h"
@@ -60,25 +61,38 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <chrono>
 
 using namespace kimb;
 
 namespace {
 
+// On a terminal the progress is one line on stderr rewritten in place (step,
+// rows, rows per second, time left); otherwise plain lines: the status of
+// each step, and how many rows it took and how fast when its rows end.
 class InteracaoTerminal : public Interacao {
 public:
     void status(const std::string& t) override {
+        andamento_.status(t);
         if (t == ultimoStatus_ || t == "...") return;
         ultimoStatus_ = t;
-        limpaLinha();
+        if (tty_) {
+            desenha(true);
+            if (ttySaida_) return; // the line shows it
+            limpaLinha();
+        }
         std::cout << t << '\n' << std::flush;
     }
     void progresso(long atual, long total, int barra) override {
-        if (barra != 0 || !tty_ || total <= 0) return;
-        std::fprintf(stderr, "\r[%3ld%%] %ld de %ld", atual * 100 / total, atual, total);
-        std::fflush(stderr);
-        linhaAberta_ = atual > 0;
+        andamento_.progresso(atual, total, barra);
+        if (tty_) {
+            desenha(false);
+            return;
+        }
+        const std::string fim = andamento_.encerrada();
+        if (!fim.empty()) std::cout << "  " << fim << '\n' << std::flush;
     }
     bool pergunta(const std::string& titulo, const std::string& texto) override {
         limpaLinha();
@@ -93,6 +107,9 @@ public:
         ultimaMensagem = texto;
     }
     std::string ultimaMensagem;
+    ~InteracaoTerminal() override { limpaLinha(); }
+    // Ends the progress line (before the command prints its results).
+    void encerraProgresso() { limpaLinha(); }
 
 private:
     static std::string linhas(std::string t) {
@@ -100,13 +117,45 @@ private:
             if (c == '\r') c = '\n';
         return t;
     }
+    // The line again, at most ten times a second unless `agora`.
+    void desenha(bool agora) {
+        const auto t = std::chrono::steady_clock::now();
+        if (!agora && t - ultimoDesenho_ < std::chrono::milliseconds(100)) return;
+        ultimoDesenho_ = t;
+        std::string l = andamento_.linha(t);
+        if (l.empty()) return;
+        // One line: cut to the terminal's width (by characters, not bytes).
+        const size_t largura = larguraTerminal();
+        size_t chars = 0, corte = l.size();
+        for (size_t i = 0; i < l.size(); ++i)
+            if ((static_cast<unsigned char>(l[i]) & 0xC0) != 0x80 && ++chars > largura) {
+                corte = i;
+                break;
+            }
+        l.resize(corte);
+        std::fputs("\r\033[K", stderr);
+        std::fputs(l.c_str(), stderr);
+        std::fflush(stderr);
+        linhaAberta_ = true;
+    }
+    static size_t larguraTerminal() {
+        winsize w{};
+        if (ioctl(2, TIOCGWINSZ, &w) == 0 && w.ws_col > 1) return w.ws_col - 1;
+        return 79;
+    }
     void limpaLinha() {
-        if (linhaAberta_) std::fputs("\r\033[K", stderr);
+        if (linhaAberta_) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
         linhaAberta_ = false;
     }
     bool tty_ = isatty(2);
+    bool ttySaida_ = isatty(1);
     bool linhaAberta_ = false;
     std::string ultimoStatus_;
+    Andamento andamento_;
+    std::chrono::steady_clock::time_point ultimoDesenho_{};
 };
 
 int uso() {
@@ -424,6 +473,7 @@ int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
         std::cerr << "Atenção: execução de teste restrita às etapas (QUORVEL_ETAPAS): " << lista << '\n';
     }
     const incorp::ResultadoIncorporacao r = teste.empty() ? inc.incorpora(e) : inc.incorporaEtapas(e, teste);
+    ui.encerraProgresso();
     if (r.fim == incorp::FimIncorporacao::Recusada) return 2;
     std::cout << '\n';
     for (const auto& l : inc.resumo.linhas()) std::cout << l << '\n';
@@ -477,6 +527,7 @@ int desincorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::str
     ui.resposta = true;
     const incorp::ResultadoDesincorporacao r = incorp::desincorpora(inc, e);
     ui.resposta = false;
+    ui.encerraProgresso();
     switch (r.fim) {
     case incorp::FimDesincorporacao::Recusada:
     case incorp::FimDesincorporacao::NaoConfirmada: return 2;
@@ -570,6 +621,7 @@ int main(int argc, char** argv) {
         if (ec) throw Erro("Não foi possível criar a pasta \"" + caminhoNativo(pasta) + "\": " + mensagemSistema(ec.value()) + ".");
         exporta::GeradorArquivo gerador(dm, ui);
         auto r = gerador.executa(mes, pasta);
+        ui.encerraProgresso();
         if (r.fim == exporta::FimExportacao::Cancelada) return 2;
         std::cout << "Arquivo: " << r.arquivo << '\n';
         return 0;

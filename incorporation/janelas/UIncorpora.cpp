@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kimb {
 
 using incorp::ClasseFicha;
@@ -211,6 +213,10 @@ TFrmIncorpora::TFrmIncorpora(TDM& dm, QWidget* pai)
     ProgressoGeral = new QProgressBar(this);
     ProgressoGeral->setObjectName("ProgressoGeral");
     ProgressoGeral->setValue(0);
+    lblAndamento = new QLabel(this);
+    lblAndamento->setObjectName("lblAndamento");
+    lblEtapas = new QLabel(this);
+    lblEtapas->setObjectName("lblEtapas");
 
     BtnDesincorp = new QPushButton("Desincorporar", this);
     BtnDesincorp->setObjectName("BtnDesincorp");
@@ -227,8 +233,10 @@ TFrmIncorpora::TFrmIncorpora(TDM& dm, QWidget* pai)
     auto* progresso = new QGridLayout;
     progresso->addWidget(LblStatus, 0, 0);
     progresso->addWidget(Progresso, 1, 0);
+    progresso->addWidget(lblAndamento, 2, 0);
     progresso->addWidget(RzLabel1, 0, 1);
     progresso->addWidget(ProgressoGeral, 1, 1);
+    progresso->addWidget(lblEtapas, 2, 1);
 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -671,12 +679,19 @@ bool TFrmIncorpora::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TFrmIncorpora::status(const std::string& texto) {
+    andamento_.status(texto);
     LblStatus->setText(qs(texto));
     LblStatus->repaint();
 }
 
 void TFrmIncorpora::progresso(long atual, long total, int barra) {
     mostraProgresso(barra == 0 ? ProgressoGeral : Progresso, atual, total);
+    andamento_.progresso(atual, total, barra);
+    andamento_.encerrada();
+    if (barra == 0)
+        lblEtapas->setText(total > 0 ? QString("Etapa %1 de %2").arg(std::min(atual + 1, total)).arg(total) : QString());
+    else
+        lblAndamento->setText(qs(andamento_.linhas()));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -5,6 +5,7 @@
 // the two progress bars. Thin: every decision and every database access is
 // the engine's (incorp::Incorporacao), which speaks to the person through
 // this window.
+#include "common/Andamento.h"
 #include "common/Interacao.h"
 #include "incorporation/carga/Fichas.h"
 #include "ui/Controles.h"
@@ -77,6 +78,10 @@ public:
     QProgressBar* Progresso;
     QLabel* RzLabel1;
     QProgressBar* ProgressoGeral;
+    // Beside the bars: the step's rows, rows per second and time left; the
+    // step's number among the run's.
+    QLabel* lblAndamento;
+    QLabel* lblEtapas;
     QPushButton* BtnDesincorp;
     QPushButton* BtnGravar;
     QPushButton* BtnIncorp;
@@ -139,6 +144,7 @@ private:
     bool mostrado_ = false;
     bool escolhendo_ = false;
     std::unique_ptr<TfrmAguardeVista> aguarde_;
+    Andamento andamento_;
 };
 
 } // namespace kimb
