@@ -85,6 +85,7 @@ public:
     QPushButton* BtnDesincorp;
     QPushButton* BtnGravar;
     QPushButton* BtnIncorp;
+    QPushButton* BtnSimular;
 
     // The file dialog (replaceable by tests): the folder to start in; returns
     // the chosen file or empty.
@@ -104,6 +105,7 @@ public:
     void gKeyDown(incorp::ClasseFicha c, int tecla);
     void BtnGravarClick();
     void BtnIncorpClick();
+    void BtnSimularClick();
     void BtnDesincorpClick();
     void DESABILITA_COMPONENTES() { habilitaComponentes(false); }
     void HABILITA_COMPONENTES() { habilitaComponentes(true); }
@@ -128,6 +130,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void incorpora(bool simular);
     void montaGrades();
     void recarregaGrades();
     void mostraAviso();
