@@ -33,6 +33,7 @@
 // QUORVEL_BENCH_DETALHES: page writes per step and the baseline's time per
 // table on stderr. --so-crua: the baseline alone again (profiling).
 #include "bench/AmostraGrande.h"
+#include "bench/JanelaIncorporacao.h"
 #include "common/Erro.h"
 #include "common/Interacao.h"
 #include "common/Texto.h"
@@ -154,26 +155,7 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
 
     // The window's path: the file, the source entity, the matching.
     const auto a = Relogio::now();
-    inc.preparaJanela();
-    if (!inc.CARREGA_ENTIDADE(xml, false)) throw Erro("arquivo recusado: " + ui.ultima);
-    std::string nome;
-    {
-        const RecordSet& emp = inc.pacote().tabela("TABEMPRESA");
-        for (size_t i = 0; i < emp.linhasArmazenadas(); ++i)
-            if (emp.valor(i, emp.campo("EMPRESA")).comoInteiro() == exemplo::kCamara)
-                nome = emp.valor(i, emp.campo("NOME")).comoTexto();
-    }
-    if (!inc.ENTIDADE(nome)) throw Erro("entidade de destino não encontrada: " + ui.ultima);
-    inc.montaFichas();
-    // Source allocations without a twin become allocations of their own,
-    // numbered above the database's highest.
-    int64_t proxima = dm.Conexao.valor("SELECT COALESCE(MAX(FICHA), 0) FROM DESDIS").comoInteiro();
-    proxima = std::max(proxima, dm.Conexao.valor("SELECT COALESCE(MAX(FICHA), 0) FROM RECDIS").comoInteiro());
-    size_t novas = 0;
-    for (const auto& [c, i] : inc.fichasSemDestino()) {
-        inc.relaciona(c, i, ++proxima);
-        ++novas;
-    }
+    const size_t novas = bench::preparaComoAJanela(dm, ui, inc, xml, exemplo::kCamara);
     const double carga = segundos(a, Relogio::now());
 
     std::vector<incorp::PassoIncorporacao> passos;
@@ -194,7 +176,16 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
     const double execucao = segundos(b, Relogio::now());
     const double cpuExecucao = cpu() - cpuAntes;
 
+    // The closing check once more, alone, on the database the run left: its
+    // share of the run.
+    double conferencia = 0;
+    if (r.fim == incorp::FimIncorporacao::Concluida) {
+        const auto c = Relogio::now();
+        inc.confere(r.passosConcluidos);
+        conferencia = segundos(c, Relogio::now());
+    }
     out << "carga " << carga << "\n"
+        << "conferencia " << conferencia << "\n"
         << "execucao " << execucao << "\n"
         << "cpu " << cpuExecucao << "\n"
         << "fichas_novas " << novas << "\n"
@@ -218,7 +209,7 @@ int filho(const std::string& banco, const std::string& xml, const std::string& s
 // ----------------------------------------------------------------- the parent
 
 struct Execucao {
-    double carga = 0, execucao = 0, cpu = 0, picoMb = 0;
+    double carga = 0, execucao = 0, cpu = 0, picoMb = 0, conferencia = 0;
     std::vector<std::pair<std::string, double>> etapas;
     std::vector<std::string> gatilhos;
     std::string etapasTexto, falha;
@@ -245,6 +236,7 @@ Execucao rodaFilho(const std::string& banco, const std::string& xml) {
     std::string chave;
     while (f >> chave) {
         if (chave == "carga") f >> x.carga;
+        else if (chave == "conferencia") f >> x.conferencia;
         else if (chave == "execucao") f >> x.execucao;
         else if (chave == "cpu") f >> x.cpu;
         else if (chave == "fichas_novas") f >> x.fichasNovas;
@@ -556,6 +548,11 @@ int main(int argc, char** argv) {
         std::printf("incorporation_s: %.3f\n", m.run.execucao);
         std::printf("incorporation_rows_s: %.0f\n", static_cast<double>(m.linhas) / m.run.execucao);
         std::printf("incorporation_peak_rss_mb: %.1f\n", m.run.picoMb);
+        // The whole child's peak (file loading, matching, the run) against the
+        // exchange file it read.
+        const double arquivoMb = static_cast<double>(fs::file_size(xml)) / (1024.0 * 1024.0);
+        std::printf("incorporation_file_mb: %.1f\n", arquivoMb);
+        std::printf("incorporation_peak_rss_ratio: %.3f\n", m.run.picoMb / arquivoMb);
         std::printf("raw_insert_s: %.3f\n", m.crua);
         if (m.recusadasCrua) std::printf("raw_insert_refused_rows: %zu\n", m.recusadasCrua);
         std::printf("incorporation_ratio: %.3f\n", m.run.execucao / m.crua);
@@ -571,6 +568,8 @@ int main(int argc, char** argv) {
         // The run's own work around the steps: checks, the closing check of
         // the file against the database, the summary file.
         std::printf("incorporation_outside_steps_s: %.3f\n", m.run.execucao - etapas);
+        std::printf("conferir_s: %.3f\n", m.run.conferencia);
+        std::printf("conferir_ratio: %.3f\n", m.run.conferencia / m.run.execucao);
 
         const std::string servidor = teste::servidorTeste();
         if (servidor.empty()) {

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,7 @@ struct Medida {
     long picoKb = 0, baseKb = 0;
     size_t linhas = 0;
     size_t armazenamento = 0;
+    double cpu = 0; // user and system seconds of the whole child (wait4)
 };
 
 Medida rodaFilho(const char* modo, const std::string& arquivo) {
@@ -138,8 +141,11 @@ Medida rodaFilho(const char* modo, const std::string& arquivo) {
     ssize_t n = read(canal[0], buf, sizeof buf - 1);
     close(canal[0]);
     int st = 0;
-    waitpid(pid, &st, 0);
+    struct rusage ru {};
+    wait4(pid, &st, 0, &ru);
     Medida m;
+    m.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     if (n <= 0 || std::sscanf(buf, "%lf %ld %ld %zu %zu", &m.segundos, &m.picoKb, &m.baseKb, &m.linhas, &m.armazenamento) != 5) {
         std::fprintf(stderr, "a carga (%s) falhou\n", modo);
         std::exit(1);
@@ -183,11 +189,24 @@ int main(int argc, char** argv) {
     }
     const double mb = static_cast<double>(std::filesystem::file_size(arquivo)) / 1e6;
 
-    // Best of two runs each (the machine is shared).
-    Medida pugi = rodaFilho("pugixml", arquivo), nosso = rodaFilho("pacote", arquivo);
-    Medida pugi2 = rodaFilho("pugixml", arquivo), nosso2 = rodaFilho("pacote", arquivo);
-    if (pugi2.segundos < pugi.segundos) pugi = pugi2;
-    if (nosso2.segundos < nosso.segundos) nosso.segundos = nosso2.segundos;
+    // Best of several rounds each, the two loads taking turns (the machine
+    // is shared: a round that another program slowed down is not kept).
+    // QUORVEL_BENCH_VOLTAS=n sets the rounds (5).
+    const char* voltasEnv = std::getenv("QUORVEL_BENCH_VOLTAS");
+    const int voltas = std::max(1, voltasEnv ? std::atoi(voltasEnv) : 5);
+    Medida pugi, nosso;
+    for (int v = 0; v < voltas; ++v) {
+        Medida a = rodaFilho("pugixml", arquivo), b = rodaFilho("pacote", arquivo);
+        if (v == 0 || a.segundos < pugi.segundos) pugi.segundos = a.segundos;
+        if (v == 0 || a.cpu < pugi.cpu) pugi.cpu = a.cpu;
+        if (v == 0) {
+            pugi.picoKb = a.picoKb;
+            pugi.baseKb = a.baseKb;
+            nosso = b;
+        }
+        if (b.segundos < nosso.segundos) nosso.segundos = b.segundos;
+        if (b.cpu < nosso.cpu) nosso.cpu = b.cpu;
+    }
     if (nosso.linhas != linhasGeradas) {
         std::fprintf(stderr, "linhas lidas %zu, geradas %zu\n", nosso.linhas, linhasGeradas);
         return 1;
@@ -199,6 +218,11 @@ int main(int argc, char** argv) {
     std::printf("xml_load_mb_s: %.1f\n", mb / nosso.segundos);
     std::printf("xml_pugixml_parse_mb_s: %.1f\n", mb / pugi.segundos);
     std::printf("xml_load_ratio: %.2f\n", nosso.segundos / pugi.segundos);
+    // Processor time of each child (start-up included, the same for both):
+    // what the other work on the machine moves least.
+    std::printf("xml_load_cpu_s: %.3f\n", nosso.cpu);
+    std::printf("xml_pugixml_cpu_s: %.3f\n", pugi.cpu);
+    std::printf("xml_load_cpu_ratio: %.2f\n", nosso.cpu / pugi.cpu);
     std::printf("xml_load_peak_rss_ratio: %.2f\n", static_cast<double>(nosso.picoKb - nosso.baseKb) * 1024.0 / bytes);
     std::printf("xml_recordset_storage_ratio: %.2f\n", static_cast<double>(nosso.armazenamento) / bytes);
     std::printf("xml_pugixml_peak_rss_ratio: %.2f\n", static_cast<double>(pugi.picoKb - pugi.baseKb) * 1024.0 / bytes);

@@ -409,13 +409,35 @@ struct EstadoTabela {
 
     // Column of an attribute name; -1 for a name the definition does not
     // have, with `nova` telling whether it is the first time it is seen.
+    // The columns' names as compared in the hot loop: length and first eight
+    // bytes (zero-padded) in one record, the rest compared only on a match.
+    struct NomeColuna {
+        uint64_t inicio = 0;
+        size_t tamanho = 0;
+        const char* dados = nullptr;
+    };
+    std::vector<NomeColuna> nomes;
+
+    static uint64_t oitoPrimeiros(const char* p, size_t n) {
+        uint64_t x = 0;
+        std::memcpy(&x, p, n < 8 ? n : 8);
+        return x;
+    }
+    void preparaNomes() {
+        nomes.clear();
+        for (const Campo& c : def->campos) nomes.push_back({oitoPrimeiros(c.nome.data(), c.nome.size()), c.nome.size(), c.nome.data()});
+    }
+
     [[gnu::always_inline]] int coluna(std::string_view nome, bool& nova) {
         nova = false;
-        const auto& campos = def->campos;
-        const int n = static_cast<int>(campos.size());
+        const uint64_t inicio = oitoPrimeiros(nome.data(), nome.size());
+        const size_t tam = nome.size();
+        const int n = static_cast<int>(nomes.size());
+        const NomeColuna* const ns = nomes.data();
         for (int k = ultima + 1; k < n; ++k) {
-            const std::string& c = campos[static_cast<size_t>(k)].nome;
-            if (c.size() == nome.size() && iguais(c.data(), nome.data(), nome.size())) return ultima = k;
+            const NomeColuna& c = ns[k];
+            if (c.inicio == inicio && c.tamanho == tam && (tam <= 8 || iguais(c.dados + 8, nome.data() + 8, tam - 8)))
+                return ultima = k;
         }
         return colunaPorBusca(nome, nova);
     }
@@ -456,6 +478,7 @@ public:
                 if (e.def->campos[c].requerido) e.requeridos.push_back(static_cast<int>(c));
             e.marca.assign(n, 0);
             e.declarada.assign(n, false);
+            e.preparaNomes();
         }
     }
 
@@ -729,6 +752,7 @@ private:
         const char* q = p_; // a local cursor keeps the scan in registers
         const char* lim = lim_;
         while (true) {
+            bool parou = false; // the scan stopped on a byte to look at
 #ifdef __SSE2__
             { // sixteen bytes a turn: the quote, '&', '<' or a control byte stops it
                 const __m128i aspas16 = _mm_set1_epi8(aspas), amp16 = _mm_set1_epi8('&'), menor16 = _mm_set1_epi8('<'),
@@ -740,20 +764,28 @@ private:
                     const int bits = _mm_movemask_epi8(m);
                     if (bits) {
                         q += __builtin_ctz(static_cast<unsigned>(bits));
+                        parou = true;
                         break;
                     }
                     q += 16;
                 }
             }
-#endif
-            while (lim - q >= 4) { // four bytes a turn: values are mostly plain
-                if (kClasses.c[static_cast<unsigned char>(q[0])] & kEspecialValor) break;
-                if (kClasses.c[static_cast<unsigned char>(q[1])] & kEspecialValor) { q += 1; break; }
-                if (kClasses.c[static_cast<unsigned char>(q[2])] & kEspecialValor) { q += 2; break; }
-                if (kClasses.c[static_cast<unsigned char>(q[3])] & kEspecialValor) { q += 3; break; }
-                q += 4;
+            // A control byte other than tab, CR and LF is plain: go on after it.
+            if (parou && !(kClasses.c[static_cast<unsigned char>(*q)] & kEspecialValor) && *q != aspas) {
+                ++q;
+                continue;
             }
-            while (q < lim && !(kClasses.c[static_cast<unsigned char>(*q)] & kEspecialValor)) ++q;
+#endif
+            if (!parou) {
+                while (lim - q >= 4) { // four bytes a turn: values are mostly plain
+                    if (kClasses.c[static_cast<unsigned char>(q[0])] & kEspecialValor) break;
+                    if (kClasses.c[static_cast<unsigned char>(q[1])] & kEspecialValor) { q += 1; break; }
+                    if (kClasses.c[static_cast<unsigned char>(q[2])] & kEspecialValor) { q += 2; break; }
+                    if (kClasses.c[static_cast<unsigned char>(q[3])] & kEspecialValor) { q += 3; break; }
+                    q += 4;
+                }
+                while (q < lim && !(kClasses.c[static_cast<unsigned char>(*q)] & kEspecialValor)) ++q;
+            }
             if (q >= lim) {
                 if (lim == fim_) erroXml("fim inesperado", fim_);
                 // The window's end: the pages behind are handed back as a

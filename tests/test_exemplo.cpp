@@ -392,3 +392,49 @@ TEST(ExemploErros, RecusaBaseExistenteETamanhoInvalido) {
     o.pasta.clear();
     EXPECT_THROW(geraExemplo(o), kimb::Erro);
 }
+
+// Another exporting entity, with another seed: its own code, name and tax
+// number, the other entities of its database on the codes left, and row keys
+// and account numbers that collide with the Council's of the default sample.
+TEST_F(Exemplo, OutraEntidadeColideNasChavesEContas) {
+    OpcoesExemplo o;
+    o.pasta = pastaNova("outra_entidade");
+    o.semente = 8;
+    o.entidade = 4;
+    o.nomeEntidade = "FUNDO MUNICIPAL DE PREVIDÊNCIA D'OESTE";
+    o.script = teste::pastaFontes() + "/schema/kimb.sql";
+    const BasesExemplo b = geraExemplo(o);
+    EXPECT_EQ(b.codigoEntidade, 4);
+    EXPECT_EQ(b.nomeEntidade, o.nomeEntidade);
+
+    Conexao e = abre(b.entidade);
+    Conexao padrao = abre(bases_->entidade);
+    auto lista = [](Conexao& c, const std::string& sql, const std::vector<Valor>& p = {}) {
+        std::vector<std::string> r;
+        Transacao t(c, ModoTransacao::LeituraInstantanea);
+        Comando q(t, sql);
+        q.abre(p);
+        while (q.proxima()) r.push_back(aparar(q.texto(0)));
+        return r;
+    };
+    EXPECT_EQ(lista(e, "SELECT EMPRESA || ':' || TIPO FROM TABEMPRESA ORDER BY EMPRESA"),
+              (std::vector<std::string>{"1:3", "2:1", "4:2"}));
+    EXPECT_EQ(conta(e, "SELECT EMPRESA FROM CADCLI"), 4);
+    EXPECT_EQ(win1252ParaUtf8(e.valor("SELECT NOME FROM TABEMPRESA WHERE EMPRESA = 4").comoTexto()), o.nomeEntidade);
+    const std::string cgc = aparar(e.valor("SELECT CGC FROM TABEMPRESA WHERE EMPRESA = 4").comoTexto());
+    EXPECT_NE(cgc, aparar(padrao.valor("SELECT CGC FROM TABEMPRESA WHERE EMPRESA = ?", {kCamara}).comoTexto()));
+    // The same account numbers and row keys as the Council's of the other sample.
+    const std::string contas = "SELECT CONTA FROM DESCON WHERE EMPRESA = ? ORDER BY CONTA";
+    EXPECT_EQ(lista(e, contas, {4}), lista(padrao, contas, {kCamara}));
+    EXPECT_EQ(lista(e, contas, {1}), lista(padrao, contas, {kAutarquia}));
+    const std::string empenhos =
+        "SELECT FIRST 20 A.PKEMP FROM DESPES A JOIN DESDIS B ON B.FICHA = A.FICHA WHERE B.EMPRESA = ? ORDER BY A.PKEMP";
+    EXPECT_EQ(lista(e, empenhos, {4}), lista(padrao, empenhos, {kCamara}));
+    EXPECT_GT(conta(e, "SELECT COUNT(*) FROM CONDIA_TCE WHERE UG = 4"), 0);
+    // The consolidated side: the city hall, and the entity under its name and tax number.
+    Conexao p = abre(b.prefeitura);
+    EXPECT_EQ(conta(p, "SELECT T.TIPO FROM CADCLI C JOIN TABEMPRESA T ON T.EMPRESA = C.EMPRESA"), 1);
+    EXPECT_EQ(win1252ParaUtf8(p.valor("SELECT NOME FROM TABEMPRESA WHERE EMPRESA = ?", {kCamaraNaPrefeitura}).comoTexto()),
+              o.nomeEntidade);
+    EXPECT_EQ(aparar(p.valor("SELECT CGC FROM TABEMPRESA WHERE EMPRESA = ?", {kCamaraNaPrefeitura}).comoTexto()), cgc);
+}

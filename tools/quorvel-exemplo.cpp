@@ -1,6 +1,10 @@
 // quorvel-exemplo --pasta DIR [--tamanho mini|medio|grande] [--semente N] [--ano AAAA] [--inconsistente]
+//                 [--entidade CODIGO [--nome NOME]]
 // Creates a sample fiscal year: DIR/entidade (an exporting entity's database)
 // and DIR/prefeitura (the consolidated database), each with its Kimb.ini.
+// --entidade/--nome give the exporting entity (the Council by default) another
+// code and name, and a tax number of its own: samples of several entities with
+// different seeds hold row keys and bank-account numbers that collide.
 // Prints the generation time as "name: value" lines.
 #include "common/Interacao.h"
 #include "tools/exemplo/Exemplo.h"
@@ -15,7 +19,7 @@ namespace {
 
 int uso() {
     std::cerr << "uso: quorvel-exemplo --pasta DIR [--tamanho mini|medio|grande] [--semente N] [--ano AAAA] "
-                 "[--inconsistente]\n";
+                 "[--inconsistente] [--entidade CODIGO [--nome NOME]]\n";
     return 2;
 }
 
@@ -43,12 +47,15 @@ int main(int argc, char** argv) {
             else if (a == "--semente") o.semente = std::stoull(valor());
             else if (a == "--ano") o.ano = std::stoi(valor());
             else if (a == "--inconsistente") o.inconsistente = true;
+            else if (a == "--entidade") o.entidade = std::stoi(valor());
+            else if (a == "--nome") o.nomeEntidade = valor();
             else return uso();
         }
     } catch (const std::exception&) {
         return uso();
     }
-    if (o.pasta.empty()) return uso();
+    if (o.pasta.empty() || o.entidade < 1 || (!o.nomeEntidade.empty() && o.nomeEntidade.find_first_not_of(' ') == std::string::npos))
+        return uso();
     Console console;
     o.interacao = &console;
     try {
@@ -57,7 +64,9 @@ int main(int argc, char** argv) {
         auto bases = kimb::exemplo::geraExemplo(o);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         std::cout << "base_entidade: " << bases.entidade << "\n"
-                  << "base_prefeitura: " << bases.prefeitura << "\n";
+                  << "base_prefeitura: " << bases.prefeitura << "\n"
+                  << "entidade_codigo: " << bases.codigoEntidade << "\n"
+                  << "entidade_nome: " << bases.nomeEntidade << "\n";
         std::printf("exemplo_%s_segundos: %.2f\n", tamanho.c_str(), s);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

@@ -319,6 +319,14 @@ public:
     int proxUnidadeExtra = 1, proxExtra = 0;
     int proxDecreto = 1, proxAld = 1, proxReserva = 1, proxEmp = 1, proxOrd = 1, proxCheq = 1;
     int proxReceit = 1, proxTransf = 1, proxTransfEnt = 1, proxOrdCre = 1, proxConcilia = 1, proxRecalp = 1;
+    // Entity code -> the number its accounts, contracts, covenants and laws are
+    // numbered from (the code itself when absent), so that entities of other
+    // codes keep the same numbers.
+    std::map<int, int> series;
+    int serie(int empresa) const {
+        auto it = series.find(empresa);
+        return it == series.end() ? empresa : it->second;
+    }
 
     Data dia(int mes, int d) const { return Data::deAMD(ano_, mes, std::min(d, 28)); }
     Data fimAno() const { return Data::deAMD(ano_, 12, 31); }
@@ -480,7 +488,7 @@ public:
         auto& t = b_.t("DESCON");
         auto nova = [&](bool caixa, const char* banco, const char* agencia, int n) {
             Conta c;
-            c.conta = (caixa ? "CX" : "") + std::to_string(empresa * 1000 + n);
+            c.conta = (caixa ? "CX" : "") + std::to_string(serie(empresa) * 1000 + n);
             c.empresa = empresa;
             c.caixa = caixa;
             c.inicial = caixa ? 5000'00 : s_.entre(200000, 900000) * 100;
@@ -638,7 +646,7 @@ public:
     // --------------------------------------------------- contracts, covenants
     void contratosDe(int empresa, int quantos) {
         for (int i = 0; i < quantos; ++i) {
-            std::string codigo = zeros(empresa * 100 + i + 1, 3) + "/" + std::to_string(ano_ % 100);
+            std::string codigo = zeros(serie(empresa) * 100 + i + 1, 3) + "/" + std::to_string(ano_ % 100);
             int codif = fornecedor();
             int mes = 1 + (i * 12) / std::max(quantos, 1);
             Data ass = dia(mes, static_cast<int>(s_.entre(1, 28)));
@@ -649,10 +657,10 @@ public:
                                    {"EMPRESA", empresa}, {"ANO", ano_}});
             contratos[empresa].push_back({codigo, codif});
         }
-        b_.t("CADCONV").add({{"CONVENIO", empresa * 10 + 1}, {"VINGRUPO", "110"}, {"VINCODIGO", "000"},
+        b_.t("CADCONV").add({{"CONVENIO", serie(empresa) * 10 + 1}, {"VINGRUPO", "110"}, {"VINCODIGO", "000"},
                              {"NOME", w("CONVÊNIO ESTADUAL DE COOPERAÇÃO TÉCNICA")}, {"DATA", dia(2, 15)},
                              {"VALOR", reais(s_.entre(50000, 500000) * 100)}, {"CODIF", fornecedor()},
-                             {"EMPRESA", empresa}, {"ANO", ano_}, {"NUMCONV", std::to_string(empresa * 10 + 1) + "/" + std::to_string(ano_)}});
+                             {"EMPRESA", empresa}, {"ANO", ano_}, {"NUMCONV", std::to_string(serie(empresa) * 10 + 1) + "/" + std::to_string(ano_)}});
     }
 
     // --------------------------------------------------------- commitments
@@ -904,7 +912,7 @@ public:
             if (v <= 0) continue;
             int dec = proxDecreto++;
             b_.t("CADDECRETO").add({{"DECRETO", dec}, {"HISTORICO", w("ABRE CRÉDITO ADICIONAL SUPLEMENTAR NO ORÇAMENTO VIGENTE")},
-                                    {"DTLAN", dt}, {"LEI", 1500 + empresa}, {"DTLEI", Data::deAMD(ano_ - 1, 12, 15)},
+                                    {"DTLAN", dt}, {"LEI", 1500 + serie(empresa)}, {"DTLEI", Data::deAMD(ano_ - 1, 12, 15)},
                                     {"VALOR", reais(v)}, {"PROJETO", dec}, {"DATAPUB", dt}, {"NUMPUB", std::to_string(dec)},
                                     {"HIST", w("SUPLEMENTAÇÃO POR ANULAÇÃO DE DOTAÇÃO")}});
             b_.t("DESALD").add({{"NLANC", proxAld++}, {"FICHA", fa.ficha}, {"DECRETO", dec}, {"IE", 1}, {"VALOR", reais(v)},
@@ -1289,11 +1297,32 @@ BasesExemplo geraExemplo(const OpcoesExemplo& o) {
     preparaPasta(raiz / "entidade", o.ano);
     preparaPasta(raiz / "prefeitura", o.ano);
 
+    // The exporting entity: the Council by default, or the code and name
+    // asked for (with a tax number of its own); the autarchy and the city
+    // hall of the entity's database take the first codes left (the record
+    // of the database's owner points at the exporting entity).
+    if (o.entidade < 1) throw Erro("Código de entidade do exemplo inválido: " + std::to_string(o.entidade) + ".");
+    const bool entidadePadrao = o.entidade == kCamara && o.nomeEntidade.empty();
+    const int camara = o.entidade;
+    auto livre = [&](int depois) {
+        int c = depois + 1;
+        while (c == camara) ++c;
+        return c;
+    };
+    const int autarquia = livre(0);
+    const int prefeituraNaEntidade = livre(autarquia);
     Sorteio s(o.semente);
-    const std::string nomeCamara = std::string("CÂMARA MUNICIPAL DE ") + kMunicipio;
+    const std::string nomeCamara = !o.nomeEntidade.empty() ? corta(o.nomeEntidade, 80)
+                                   : entidadePadrao         ? std::string("CÂMARA MUNICIPAL DE ") + kMunicipio
+                                                            : "ENTIDADE " + std::to_string(camara) + " DE " + kMunicipio;
     const std::string nomeAutarquia = std::string("SERVIÇO AUTÔNOMO DE ÁGUA E ESGOTO DE ") + kMunicipio;
     const std::string nomePrefeitura = std::string("PREFEITURA MUNICIPAL DE ") + kMunicipio;
-    const std::string cgcCamara = cnpj(45111222), cgcAutarquia = cnpj(45333444), cgcPrefeitura = cnpj(45555666);
+    uint64_t marca = 0;
+    for (unsigned char ch : nomeCamara) marca = (marca * 131 + ch) % 997;
+    const std::string cgcCamara = entidadePadrao ? cnpj(45111222) : cnpj(46000000 + (camara % 1000) * 1000 + static_cast<int64_t>(marca));
+    const std::string cgcAutarquia = cnpj(45333444), cgcPrefeitura = cnpj(45555666);
+    r.codigoEntidade = camara;
+    r.nomeEntidade = nomeCamara;
 
     const int totalUniverso = m.fornecedores + m.fornecedores / 2;
     std::vector<Fornecedor> universo = universoFornecedores(s, totalUniverso);
@@ -1334,6 +1363,7 @@ BasesExemplo geraExemplo(const OpcoesExemplo& o) {
     {
         Base b;
         Gerador g(b, s, o.ano, m);
+        g.series = {{camara, kCamara}, {autarquia, kAutarquia}, {prefeituraNaEntidade, kPrefeituraNaEntidade}};
         g.referencias(false);
         estruturaMunicipal(g, false);
         std::vector<Fornecedor> lista(universo.begin(), universo.begin() + m.fornecedores);
@@ -1362,35 +1392,35 @@ BasesExemplo geraExemplo(const OpcoesExemplo& o) {
             b.t("DESFOR").add({{"CODIF", cod}, {"NOME", w(corta(nome, 50))}, {"INSMF", cgc}, {"UF", "SP"},
                                {"CEPCI", w(kMunicipio)}, {"AUDESP_TIPO", 1}});
         }
-        for (int e : {kCamara, kAutarquia}) {
+        for (int e : {camara, autarquia}) {
             g.contasDe(e);
             g.contratosDe(e, o.tamanho == Tamanho::Mini ? 3 : o.tamanho == Tamanho::Medio ? 20 : 100);
         }
-        auto fc = fichasOrcamentarias(g, kCamara, kUnidadesCamara, kAcoesCamara, m.fichas);
-        auto fa = fichasOrcamentarias(g, kAutarquia, kUnidadesAutarquia, kAcoesAutarquia, m.fichas);
-        for (int e : {kCamara, kAutarquia}) {
+        auto fc = fichasOrcamentarias(g, camara, kUnidadesCamara, kAcoesCamara, m.fichas);
+        auto fa = fichasOrcamentarias(g, autarquia, kUnidadesAutarquia, kAcoesAutarquia, m.fichas);
+        for (int e : {camara, autarquia}) {
             g.fichaRestos(e, true);
             g.fichaRestos(e, false);
-            g.fichasExtras(e, e == kCamara);
+            g.fichasExtras(e, e == camara);
         }
-        g.fichaReceita(kCamara, "1321.00.11.00", 120'000'00);
-        g.fichaReceita(kAutarquia, "1600.01.11.00", 9'000'000'00);
-        g.fichaReceita(kAutarquia, "1600.01.12.00", 4'500'000'00);
-        g.fichaReceita(kAutarquia, "1321.00.11.00", 300'000'00);
+        g.fichaReceita(camara, "1321.00.11.00", 120'000'00);
+        g.fichaReceita(autarquia, "1600.01.11.00", 9'000'000'00);
+        g.fichaReceita(autarquia, "1600.01.12.00", 4'500'000'00);
+        g.fichaReceita(autarquia, "1321.00.11.00", 300'000'00);
         b.t("RECORC_DEDUCOES").add({{"CODRE", "1600.01.11.00"}, {"CODRE_REF", "1600.01.11.00"}, {"VINGRUPO", "110"},
                                     {"VINCODIGO", "000"}, {"VALOR", reais(90'000'00)}, {"FICHA", g.receitas[g.receitas.size() - 3].ficha}});
-        for (int e : {kCamara, kAutarquia}) g.movimento(e, m.empenhos, m.restos);
+        for (int e : {camara, autarquia}) g.movimento(e, m.empenhos, m.restos);
         if (o.inconsistente) {
             // The duplicate registered with BLOQ_OPCAO 'S' gets a commitment.
             b.t("DESPES").poe(0, "CODIF", nForn - 2);
         }
         dotacoes(g, s);
-        for (int e : {kCamara, kAutarquia}) {
+        for (int e : {camara, autarquia}) {
             g.decretos(e, o.tamanho == Tamanho::Mini ? 4 : 12 * (o.tamanho == Tamanho::Medio ? 2 : 5));
             g.arrecadacao(e, m.receitasMes);
             g.tesouraria(e);
         }
-        g.repasses(kPrefeituraNaEntidade, kCamara);
+        g.repasses(prefeituraNaEntidade, camara);
         g.fechaSaldos();
         g.orcamento();
         // The Council's allocations as the consolidated database registers them.
@@ -1401,23 +1431,24 @@ BasesExemplo geraExemplo(const OpcoesExemplo& o) {
             auto& rd = b.t("RECDIS");
             colunasRecdis = rd.colunas();
             for (const auto& rr : g.receitas)
-                if (rr.empresa == kCamara) classifReceitaCamara.push_back(rd.dados()[rr.linha]);
+                if (rr.empresa == camara) classifReceitaCamara.push_back(rd.dados()[rr.linha]);
         }
         (void)fa;
 
         bd::Conexao c(parametros(r.entidade));
-        entidades(c, {{kCamara, 2, nomeCamara, cgcCamara, codifCamara},
-                      {kAutarquia, 3, nomeAutarquia, cgcAutarquia, codifAutarquia},
-                      {kPrefeituraNaEntidade, 1, nomePrefeitura, cgcPrefeitura, codifPrefeitura}});
+        entidades(c, {{camara, 2, nomeCamara, cgcCamara, codifCamara},
+                      {autarquia, 3, nomeAutarquia, cgcAutarquia, codifAutarquia},
+                      {prefeituraNaEntidade, 1, nomePrefeitura, cgcPrefeitura, codifPrefeitura}});
         cliente(c, nomeCamara, cgcCamara);
+        c.executa("UPDATE CADCLI SET EMPRESA = ?", {camara});
         {
             bd::GatilhosDesligados off(c, kGatilhosSaldo, avisoGatilhos);
             Gravador(c, o.interacao).grava(b);
             if (o.interacao) o.interacao->status("Gravando CONDIA_TCE...");
             int64_t seq = 0;
             std::vector<int> forn(g.codigosFornecedor.begin(), g.codigosFornecedor.begin() + std::min(20, nForn));
-            diarios(c, s, o.ano, kCamara, m.diarios, o.inconsistente ? std::vector<int>{7} : std::vector<int>{}, seq, forn);
-            diarios(c, s, o.ano, kAutarquia, m.diarios, o.inconsistente ? std::vector<int>{3, 11} : std::vector<int>{}, seq, forn);
+            diarios(c, s, o.ano, camara, m.diarios, o.inconsistente ? std::vector<int>{7} : std::vector<int>{}, seq, forn);
+            diarios(c, s, o.ano, autarquia, m.diarios, o.inconsistente ? std::vector<int>{3, 11} : std::vector<int>{}, seq, forn);
             off.restaura();
         }
         acertaGeradores(c);

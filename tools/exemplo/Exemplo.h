@@ -31,6 +31,12 @@ struct OpcoesExemplo {
     uint64_t semente = 1;
     int ano = 2024;
     bool inconsistente = false;
+    // The exporting entity's code and name in the entity database (by default
+    // the Council, code 1). Another code or name gives the entity a tax number
+    // of its own; row keys and account numbers stay those of the seed, so that
+    // samples of other entities collide with each other as real ones do.
+    int entidade = 1;
+    std::string nomeEntidade;     // UTF-8; empty = the Council's, or "ENTIDADE <código> DE ..." for another code
     std::string script;           // schema script; empty = the default one
     Interacao* interacao = nullptr; // status and progress; may be null
 };
@@ -38,9 +44,12 @@ struct OpcoesExemplo {
 struct BasesExemplo {
     std::string entidade;   // .../entidade/ARQ<ano>/KIMB<ano>.FDB
     std::string prefeitura; // .../prefeitura/ARQ<ano>/KIMB<ano>.FDB
+    int codigoEntidade = 0;   // the exporting entity in the entity database
+    std::string nomeEntidade; // its name (UTF-8); registered in the consolidated database as kCamaraNaPrefeitura
 };
 
-// Entity codes in the entity database.
+// Entity codes in the entity database by default; with OpcoesExemplo::entidade
+// the exporting entity takes that code and the other two the first codes left.
 constexpr int kCamara = 1;     // owner of the entity database (TIPO 2)
 constexpr int kAutarquia = 2;  // water and sewage autarchy (TIPO 3)
 constexpr int kPrefeituraNaEntidade = 3; // the consolidating entity (TIPO 1)
