@@ -1,5 +1,6 @@
 // The accountant's windows on the sample year, offscreen: "Incorporar
-// todas..." (a dry run and its overview kept as text and PDF) and "Situação da
+// todas..." (a dry run and its overview kept as text and PDF; the file's
+// second entity, missing from the consolidated database, refused) and "Situação da
 // Consolidação" after the batch (the grid of months, the text, the PDF). The
 // disabled *Telas tests take the manual's pictures under Xvfb
 // (scripts/telas).
@@ -8,6 +9,7 @@
 #include "incorporation/janelas/ULote.h"
 #include "incorporation/janelas/USituacao.h"
 #include "incorporation/lote/Lote.h"
+#include "incorporation/resumo/ResumoArquivo.h"
 #include "incorporation/situacao/Situacao.h"
 #include "support/AmostraIncorporacao.h"
 #include "support/InteracaoTeste.h"
@@ -64,7 +66,8 @@ struct JanelasConsolidacao : ::testing::Test {
         e.pastaRelacoes = relacoes;
         e.pastaResumos = incorp::pastaResumosPadrao();
         const incorp::ResultadoLote r = incorp::incorporaLote(*dm, ui, e);
-        ASSERT_EQ(r.saida, 0);
+        ASSERT_FALSE(r.entidades.empty());
+        ASSERT_EQ(r.entidades[0].saida, 0) << r.entidades[0].situacao;
     }
     void preenche(TFrmIncorporaLote& w) {
         w.edPasta->setText(QString::fromStdString(arquivos));
@@ -95,9 +98,12 @@ TEST_F(JanelasConsolidacao, IncorporarTodasSimulaEGuardaAVisaoGeral) {
     TFrmIncorporaLote w(*dm);
     preenche(w);
     w.executa(true);
-    EXPECT_EQ(w.resultado().saida, 0);
-    ASSERT_EQ(w.resultado().entidades.size(), 1u);
+    // The file lists the water service's allocations too; it is not in the
+    // consolidated database, so it is refused (2) and the council done.
+    EXPECT_EQ(w.resultado().saida, 2);
+    ASSERT_EQ(w.resultado().entidades.size(), 2u);
     EXPECT_EQ(w.resultado().entidades[0].situacao, "concluída");
+    EXPECT_EQ(w.resultado().entidades[1].saida, 2);
     const QString texto = w.mVisaoGeral->toPlainText();
     EXPECT_TRUE(texto.startsWith("SIMULAÇÃO — nada foi gravado")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("Visão geral guardada em: ")) << texto.toStdString();
