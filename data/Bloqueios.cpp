@@ -7,6 +7,8 @@
 #include "common/Falhas.h"
 #include "common/Texto.h"
 
+#include <algorithm>
+
 namespace kimb::bd {
 
 InfoBloqueio consultaBloqueio(Conexao& c) {
@@ -32,7 +34,15 @@ TravaLevantada::TravaLevantada(Transacao& t) : t_(t) {
         q.abre();
         while (q.proxima()) linhas_.push_back({q.texto(0), q.valor(1)});
     }
-    t_.executa("UPDATE CADCLI SET TRAVA = NULL");
+    // A date that is not set needs no lift: the client record is then not
+    // written, and other sessions may change it while the unit of work runs.
+    linhas_.erase(std::remove_if(linhas_.begin(), linhas_.end(), [](const Linha& l) { return l.trava.nulo(); }),
+                  linhas_.end());
+    if (linhas_.empty()) {
+        falhas::pontoDeMorte("trava-levantada");
+        return;
+    }
+    t_.executa("UPDATE CADCLI SET TRAVA = NULL WHERE TRAVA IS NOT NULL");
     levantada_ = true;
     aoConfirmar_ = t_.aoConfirmar([this] { restaura(); });
     falhas::pontoDeMorte("trava-levantada");

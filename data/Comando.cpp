@@ -257,6 +257,26 @@ T le(const std::vector<unsigned char>& buf, unsigned off) {
     return v;
 }
 
+// The table a writing statement works on ("INSERT INTO X", "UPDATE X",
+// "DELETE FROM X", "UPDATE OR INSERT INTO X"), for the person waiting on it.
+std::string alvoDoComando(const std::string& sql) {
+    std::vector<std::string> palavras;
+    std::string p;
+    for (size_t i = 0; i <= sql.size() && palavras.size() < 6; ++i) {
+        const char ch = i < sql.size() ? sql[i] : ' ';
+        if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t' || ch == '(') {
+            if (!p.empty()) palavras.push_back(maiusculasAscii(p));
+            p.clear();
+        } else {
+            p += ch;
+        }
+    }
+    for (size_t i = 0; i + 1 < palavras.size(); ++i)
+        if (palavras[i] == "INTO" || palavras[i] == "FROM" || (palavras[i] == "UPDATE" && palavras[i + 1] != "OR"))
+            return palavras[i + 1];
+    return palavras.empty() ? std::string("?") : palavras[0];
+}
+
 } // namespace
 
 Comando::Comando(Transacao& t, const std::string& sql) : tra_(t), sql_(sql) {
@@ -469,9 +489,23 @@ int64_t Comando::executa(const std::vector<Valor>& params) {
     liga(params);
     fb::Status st;
     bool temSaida = !saida_.empty();
-    stmt_->execute(&st, tra_.ptr(), metaEntrada_, bufEntrada_.data(), temSaida ? metaSaida_ : nullptr,
-                   temSaida ? bufSaida_.data() : nullptr);
-    st.verifica();
+    for (int esperados = 0;; ++esperados) {
+        stmt_->execute(&st, tra_.ptr(), metaEntrada_, bufEntrada_.data(), temSaida ? metaSaida_ : nullptr,
+                       temSaida ? bufSaida_.data() : nullptr);
+        if (!st.falhou()) break;
+        ErroBanco e = fb::erroDoStatus(st.ptr());
+        st.limpa();
+        // A row another session holds: the statement was undone alone by the
+        // engine and waits one more second, until the unit of work's limit.
+        if (!esperaEsgotada(e) || tra_.limiteEspera() <= 0) throw e;
+        if (esperados + 1 >= tra_.limiteEspera())
+            throw ErroBanco("Um registro de " + win1252ParaUtf8(alvoDoComando(sql_)) +
+                                " está em uso por outra estação ou programa e não foi liberado em " +
+                                std::to_string(tra_.limiteEspera()) + " segundos (ESPERA_TRAVA do Kimb.ini).\n" +
+                                e.what(),
+                            e.textoMotor(), e.sqlcode(), e.gds());
+        tra_.conexao().avisaEspera(alvoDoComando(sql_), esperados + 1, tra_.limiteEspera());
+    }
     temLinha_ = temSaida;
     ISC_UINT64 n = stmt_->getAffectedRecords(&st);
     st.verifica();

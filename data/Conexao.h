@@ -9,6 +9,7 @@
 #include "Valor.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,22 @@ public:
     // Transactions (Transacao objects) open on this connection now.
     int transacoesAbertas() const { return transacoesAbertas_; }
 
+    // Bounded waits on rows another session holds. With a limit set (the
+    // program's setting), a write transaction opened without a wait of its
+    // own waits at most `segundos` for such a row: its statements wait one
+    // second at a time, `aviso` is told what they wait for after each second,
+    // and when the time is up the statement fails with the engine's lock
+    // time-out (esperaEsgotada). Negative: wait as long as the row is held.
+    using AvisoEspera = std::function<void(const std::string& oque, int esperados, int limite)>;
+    void defineEsperaTrava(int segundos, AvisoEspera aviso = {}) {
+        esperaTrava_ = segundos;
+        avisoEspera_ = std::move(aviso);
+    }
+    int esperaTrava() const { return esperaTrava_; }
+    void avisaEspera(const std::string& oque, int esperados, int limite) const {
+        if (avisoEspera_) avisoEspera_(oque, esperados, limite);
+    }
+
     // One statement in its own transaction, committed; returns the rows it affected.
     int64_t executa(const std::string& sql, const std::vector<Valor>& params = {});
     // The first column of the first row (null when no row), in its own transaction.
@@ -74,6 +91,8 @@ public:
 private:
     friend class Transacao;
     int transacoesAbertas_ = 0;
+    int esperaTrava_ = -1;
+    AvisoEspera avisoEspera_;
     Firebird::IAttachment* anexo_ = nullptr;
     ParametrosConexao param_;
     std::unordered_map<std::string, MetadadosTabela> metadados_;

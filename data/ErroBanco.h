@@ -27,4 +27,10 @@ private:
     int64_t gds_ = 0;
 };
 
+// The statement gave up waiting for a row another session holds (the wait
+// set for its unit of work ran out, or it was not to wait at all).
+inline bool esperaEsgotada(const ErroBanco& e) {
+    return e.gds() == 335544510 /* isc_lock_timeout */ || e.gds() == 335544345 /* isc_lock_conflict */;
+}
+
 } // namespace kimb::bd

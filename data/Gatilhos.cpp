@@ -1,18 +1,26 @@
 #include "Gatilhos.h"
 
+#include "Comando.h"
 #include "Conexao.h"
+#include "Transacao.h"
+#include "TravaExecucao.h"
 #include "common/Erro.h"
 #include "common/Falhas.h"
 #include "common/Interacao.h"
+#include "common/Texto.h"
 #include "config/Caminhos.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace kimb::bd {
@@ -210,6 +218,101 @@ void desanota(Conexao& c, const std::string& gatilho) {
     }
 }
 
+// ------------------------------------------------------------ the record in the database
+//
+// The state of a trigger belongs to the database, not to one workstation:
+// with each trigger switched off, the attachment that switched it (the
+// engine's connection id) is written to the module's own table, so that any
+// program on any workstation can tell a trigger whose switcher is gone from
+// one a live run holds off. The table is created the first time it is needed
+// (the suite's tables are left as they are); where the user may not create
+// it, the local journal alone stands.
+
+const char* const kTabela = "QUORVEL_GATILHOS";
+
+bool tabelaExiste(Conexao& c) {
+    return !c.valor("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", {Valor(std::string(kTabela))}).nulo();
+}
+
+bool garanteTabela(Conexao& c) {
+    if (tabelaExiste(c)) return true;
+    try {
+        c.executa("CREATE TABLE QUORVEL_GATILHOS ("
+                  "GATILHO VARCHAR(63) NOT NULL, "
+                  "CONEXAO BIGINT NOT NULL, "
+                  "USUARIO VARCHAR(63), "
+                  "ESTACAO VARCHAR(120), "
+                  "PROCESSO VARCHAR(120), "
+                  "DESDE TIMESTAMP, "
+                  "CONSTRAINT PK_QUORVEL_GATILHOS PRIMARY KEY (GATILHO, CONEXAO))");
+    } catch (const ErroBanco&) {
+        return tabelaExiste(c); // no privilege, or another program has just made it
+    }
+    try {
+        c.executa("GRANT SELECT, INSERT, UPDATE, DELETE ON QUORVEL_GATILHOS TO PUBLIC");
+    } catch (const ErroBanco&) {
+        // Every program of the suite connects as the same user, the table's owner.
+    }
+    return true;
+}
+
+void registraNaBase(Conexao& c, const std::string& gatilho) {
+    if (!garanteTabela(c)) return;
+    c.executa("UPDATE OR INSERT INTO QUORVEL_GATILHOS (GATILHO, CONEXAO, USUARIO, ESTACAO, PROCESSO, DESDE) "
+              "VALUES (?, CURRENT_CONNECTION, CURRENT_USER, ?, ?, CAST('NOW' AS TIMESTAMP)) MATCHING (GATILHO, CONEXAO)",
+              {Valor(gatilho), Valor(utf8ParaWin1252(estacaoLocal()).substr(0, 120)),
+               Valor(utf8ParaWin1252(processoLocal()).substr(0, 120))});
+}
+
+void retiraDaBase(Conexao& c, const std::string& gatilho) {
+    try {
+        if (tabelaExiste(c))
+            c.executa("DELETE FROM QUORVEL_GATILHOS WHERE GATILHO = ? AND CONEXAO = CURRENT_CONNECTION", {Valor(gatilho)});
+    } catch (const std::exception&) {
+        // Left behind, the entry names an attachment that ends with this
+        // program: the next recovery finds the trigger on and drops it.
+    }
+}
+
+// An entry of the table, with whether its attachment is still alive.
+struct RegistroBase {
+    std::string gatilho;
+    int64_t conexao = 0;
+    std::string quem; // "USER na estação H, programa (pid N), desde DD/MM/AAAA HH:MM:SS"
+    bool vivo = true;
+};
+
+std::vector<RegistroBase> leRegistros(Conexao& c) {
+    std::vector<RegistroBase> r;
+    Transacao t(c); // a fresh snapshot of the monitoring tables
+    {
+        // The monitoring tables show a user that is not the database's
+        // administrator only the attachments of the same user name: an entry
+        // of another name cannot be told dead, and is taken for alive.
+        Comando q(t, "SELECT G.GATILHO, G.CONEXAO, G.USUARIO, G.ESTACAO, G.PROCESSO, "
+                     "SUBSTRING(CAST(G.DESDE AS VARCHAR(24)) FROM 1 FOR 19), "
+                     "CASE WHEN A.MON$ATTACHMENT_ID IS NOT NULL THEN 1 "
+                     "WHEN CURRENT_USER <> 'SYSDBA' AND G.USUARIO IS DISTINCT FROM CURRENT_USER THEN 1 ELSE 0 END "
+                     "FROM QUORVEL_GATILHOS G LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = G.CONEXAO "
+                     "ORDER BY G.GATILHO, G.DESDE");
+        q.abre();
+        while (q.proxima()) {
+            RegistroBase e;
+            e.gatilho = aparar(q.texto(0));
+            e.conexao = q.inteiro(1);
+            const std::string d = q.texto(5);
+            const std::string quando =
+                d.size() >= 19 ? d.substr(8, 2) + "/" + d.substr(5, 2) + "/" + d.substr(0, 4) + " " + d.substr(11, 8) : d;
+            e.quem = win1252ParaUtf8(aparar(q.texto(2))) + " na estação " + win1252ParaUtf8(aparar(q.texto(3))) + ", " +
+                     win1252ParaUtf8(aparar(q.texto(4))) + ", em " + quando;
+            e.vivo = q.inteiro(6) != 0;
+            r.push_back(std::move(e));
+        }
+    }
+    t.commit();
+    return r;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ switching
@@ -261,11 +364,18 @@ void GatilhosDesligados::desliga(const std::vector<std::string>& nomes) {
         const std::string nome = identificador(n);
         if (!gatilhoAtivo(c_, nome)) continue;
         anota(c_, nome); // on disk before the switch
+        try {
+            registraNaBase(c_, nome); // and in the database, with this attachment
+        } catch (...) {
+            desanota(c_, nome);
+            throw;
+        }
         falhas::pontoDeMorte("gatilho-no-diario");
         try {
             alteraGatilho(c_, nome, false);
         } catch (...) {
             desanota(c_, nome);
+            retiraDaBase(c_, nome);
             throw;
         }
         desligados_.push_back(nome);
@@ -290,6 +400,7 @@ bool GatilhosDesligados::restaura() {
         try {
             alteraGatilho(c_, n, true);
             desanota(c_, n);
+            retiraDaBase(c_, n);
         } catch (const std::exception& e) {
             falhas += n + ": " + e.what() + "\n";
         }
@@ -304,50 +415,99 @@ bool GatilhosDesligados::restaura() {
 
 // ------------------------------------------------------------ recovery
 
-std::vector<std::string> recuperaGatilhos(Conexao& c, Interacao& io) {
+std::vector<std::string> recuperaGatilhos(Conexao& c, Interacao& io, const std::vector<std::string>& proprios) {
     std::vector<std::string> religados;
     const std::string banco = c.parametros().banco;
+    bool temDiario;
     {
         std::error_code ec;
-        if (!fs::exists(pastaDiarios() + nomeArquivo(chaveBanco(banco)), ec)) return religados;
+        temDiario = fs::exists(pastaDiarios() + nomeArquivo(chaveBanco(banco)), ec);
     }
+    const bool temTabela = tabelaExiste(c);
+    std::vector<RegistroBase> registros;
+    if (temTabela) registros = leRegistros(c);
+    if (!temDiario && registros.empty() && proprios.empty()) return religados;
+
+    // A trigger that an attachment still alive switched off is its business.
+    std::set<std::string> comDonoVivo;
+    for (const RegistroBase& r : registros)
+        if (r.vivo) comDonoVivo.insert(r.gatilho);
+    // And while a run goes on elsewhere, nothing is touched: what it holds
+    // off may be recorded only on its own workstation.
+    const bool outraExecucao = !execucoesAtivas(c).empty();
+
+    // The candidates, in the order they are told: the local journal's, the
+    // database's whose switcher is gone, then the run's own.
+    std::vector<std::string> ordem;
+    std::map<std::string, std::string> quem;
+    auto candidato = [&](const std::string& g, const std::string& dono) {
+        if (std::find(ordem.begin(), ordem.end(), g) == ordem.end()) ordem.push_back(g);
+        if (!dono.empty() && quem[g].empty()) quem[g] = dono;
+    };
+
     std::string falhas;
-    {
-        Diario d(banco, false);
+    std::optional<Diario> d;
+    if (temDiario) d.emplace(banco, false);
+    if (d)
+        for (const Entrada& e : d->entradas)
+            if (!vivo(e.processo))
+                candidato(e.gatilho, "processo " + std::to_string(e.processo.pid) + " da estação " + e.processo.maquina);
+    for (const RegistroBase& r : registros)
+        if (!r.vivo) candidato(r.gatilho, r.quem);
+    for (const std::string& g : proprios) candidato(identificador(g), "");
+
+    std::set<std::string> resolvidos; // back on, or found on, or gone
+    for (const std::string& g : ordem) {
+        if (comDonoVivo.count(g) || outraExecucao) continue;
+        bool ativo;
+        try {
+            ativo = gatilhoAtivo(c, g);
+        } catch (const ErroBanco& erro) {
+            falhas += g + ": " + erro.what() + "\n";
+            continue;
+        } catch (const Erro&) {
+            resolvidos.insert(g); // the trigger no longer exists: nothing to put back
+            continue;
+        }
+        if (ativo) {
+            resolvidos.insert(g);
+            continue;
+        }
+        try {
+            alteraGatilho(c, g, true);
+            religados.push_back(g);
+            resolvidos.insert(g);
+        } catch (const std::exception& erro) {
+            falhas += g + ": " + erro.what() + "\n";
+        }
+    }
+    // The entries of what was settled go; the others stay for the next time.
+    if (d) {
         std::vector<Entrada> ficam;
-        for (Entrada& e : d.entradas) {
-            if (vivo(e.processo)) {
-                ficam.push_back(std::move(e));
-                continue;
-            }
-            bool ativo;
+        for (Entrada& e : d->entradas)
+            if (vivo(e.processo) || !resolvidos.count(e.gatilho)) ficam.push_back(std::move(e));
+        d->entradas = std::move(ficam);
+        d->grava();
+        d.reset();
+    }
+    for (const RegistroBase& r : registros)
+        if (!r.vivo && resolvidos.count(r.gatilho)) {
             try {
-                ativo = gatilhoAtivo(c, e.gatilho);
-            } catch (const ErroBanco& erro) {
-                falhas += e.gatilho + ": " + erro.what() + "\n";
-                ficam.push_back(std::move(e));
-                continue;
-            } catch (const Erro&) {
-                continue; // the trigger no longer exists: nothing to put back
-            }
-            if (ativo) continue;
-            try {
-                alteraGatilho(c, e.gatilho, true);
-                religados.push_back(e.gatilho);
-            } catch (const std::exception& erro) {
-                falhas += e.gatilho + ": " + erro.what() + "\n";
-                ficam.push_back(std::move(e));
+                c.executa("DELETE FROM QUORVEL_GATILHOS WHERE GATILHO = ? AND CONEXAO = ?", {Valor(r.gatilho), Valor(r.conexao)});
+            } catch (const std::exception&) {
+                // Found again next time, with the trigger on: dropped then.
             }
         }
-        d.entradas = std::move(ficam);
-        d.grava();
-    }
+
     if (!religados.empty()) {
-        std::string lista;
-        for (const auto& g : religados) lista += "\n" + g;
+        std::string lista, donos;
+        for (const auto& g : religados) {
+            lista += "\n" + g;
+            donos += "\n" + g + ": " + (quem[g].empty() ? "desligado por uma execução que já terminou (sem registro de quem)" : quem[g]);
+        }
         io.mensagem(TipoMensagem::Aviso, "Atenção",
                     "Uma execução anterior foi interrompida com gatilhos desligados nesta base de dados. "
-                    "Foram religados:" + lista);
+                    "Foram religados:" + lista + "\n\nQuem os desligou:" + donos);
     }
     if (!falhas.empty())
         io.mensagem(TipoMensagem::Erro, "Erro",

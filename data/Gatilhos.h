@@ -71,12 +71,16 @@ private:
 void observaGatilhosDesligados(std::function<void(const std::string& nome)> observador);
 
 // The recovery at connection: every trigger that the journal of the database
-// of `c` says a process switched off and never put back is switched on again
-// (if it is still off), and `io` is told which ("Atenção"). Entries of a
-// process of this machine that is still running are left alone. A trigger
-// that cannot be switched on is told to `io` ("Erro") and stays in the
-// journal. Returns the triggers switched on.
-std::vector<std::string> recuperaGatilhos(Conexao& c, Interacao& io);
+// of `c`, or the database's own record, says a program switched off and never
+// put back is switched on again (if it is still off), and `io` is told which
+// and who switched it off ("Atenção"). Left alone: entries of a process of
+// this machine that is still running, triggers whose switching attachment is
+// still connected, and everything while a run of another attachment holds the
+// run lock (TravaExecucao.h). `proprios` are the triggers a run itself
+// switches: one found off with no live switcher is put back too. A trigger
+// that cannot be switched on is told to `io` ("Erro") and stays recorded.
+// Returns the triggers switched on.
+std::vector<std::string> recuperaGatilhos(Conexao& c, Interacao& io, const std::vector<std::string>& proprios = {});
 
 // The journal file of the database string `banco` (as the connection was
 // opened with it). The folder is created when missing.

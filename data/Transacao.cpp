@@ -31,8 +31,17 @@ Transacao::Transacao(Conexao& c, ModoTransacao modo, int esperaTrava) : con_(c) 
         tpb[n++] = isc_tpb_read_committed;
         tpb[n++] = isc_tpb_rec_version;
     }
-    tpb[n++] = isc_tpb_wait;
-    if (esperaTrava >= 0) {
+    if (esperaTrava < 0 && modo == ModoTransacao::Escrita && c.esperaTrava() >= 0) {
+        // The connection's limit, kept a second at a time by the statements.
+        limiteEspera_ = c.esperaTrava();
+        esperaTrava = limiteEspera_ > 0 ? 1 : 0;
+    }
+    if (esperaTrava == 0) {
+        tpb[n++] = isc_tpb_nowait;
+    } else {
+        tpb[n++] = isc_tpb_wait;
+    }
+    if (esperaTrava > 0) {
         const auto segundos = static_cast<uint32_t>(esperaTrava);
         tpb[n++] = isc_tpb_lock_timeout;
         tpb[n++] = 4;

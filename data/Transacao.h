@@ -35,8 +35,9 @@ enum class ModoTransacao {
 class Transacao {
 public:
     // `esperaTrava`: seconds a statement waits for a row another transaction
-    // holds before failing with a lock time-out; negative waits as long as
-    // the row is held.
+    // holds before failing with a lock time-out; negative takes the
+    // connection's limit for a write transaction (Conexao::defineEsperaTrava),
+    // and without one waits as long as the row is held.
     explicit Transacao(Conexao& c, ModoTransacao modo = ModoTransacao::Escrita, int esperaTrava = -1);
     ~Transacao();
     Transacao(const Transacao&) = delete;
@@ -67,6 +68,9 @@ public:
     void liberaSavepoint(const std::string& nome);
 
     Conexao& conexao() const { return con_; }
+    // The connection's limit this transaction keeps by waiting a second at a
+    // time (statements retry and tell the connection's observer); -1 none.
+    int limiteEspera() const { return limiteEspera_; }
     Firebird::ITransaction* ptr() const;
 
 private:
@@ -74,6 +78,7 @@ private:
     void encerrada();
     Conexao& con_;
     Firebird::ITransaction* tra_ = nullptr;
+    int limiteEspera_ = -1;
     static uint64_t novoId();
     uint64_t id_ = novoId();
     struct Antes {

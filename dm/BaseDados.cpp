@@ -12,6 +12,7 @@
 #include "data/Gatilhos.h"
 #include "data/Gravacao.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace kimb {
@@ -200,7 +201,23 @@ void TDM::conectaEm(const std::string& banco) {
     bd::ParametrosConexao p;
     p.banco = banco;
     Conexao.abre(p);
+    // A row another session holds is waited for at most ESPERA_TRAVA seconds
+    // (Kimb.ini, [KIMB]; 30 when absent), and the person is told what for.
+    Conexao.defineEsperaTrava(esperaTravaSegundos(), [this](const std::string& tabela, int esperados, int limite) {
+        ui_.status("Aguardando um registro de " + win1252ParaUtf8(tabela) +
+                   " em uso por outra estação ou programa (" + std::to_string(esperados) + " de " +
+                   std::to_string(limite) + " segundos)...");
+    });
     bd::recuperaGatilhos(Conexao, ui_);
+}
+
+int esperaTravaSegundos() {
+    const std::string t = aparar(leIni(pastaPrograma() + "Kimb.ini", "KIMB", "ESPERA_TRAVA", ""));
+    if (t.empty()) return 30;
+    char* fim = nullptr;
+    const long v = std::strtol(t.c_str(), &fim, 10);
+    if (!fim || *fim || v < 0) return 30;
+    return static_cast<int>(v > 86400 ? 86400 : v);
 }
 
 bool TDM::StatusConexao(const std::string& Caminho, const std::string& Tipo, std::string* motivo) {

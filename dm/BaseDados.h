@@ -151,6 +151,11 @@ struct DadosPrincipal {
 // Reads DadosPrincipal through the module (VERSAO, QRCLIENTE, cdscliente).
 DadosPrincipal leDadosPrincipal(TDM& dm);
 
+// The longest a unit of work waits for a row another session holds, in
+// seconds: ESPERA_TRAVA of [KIMB] in the program folder's Kimb.ini (30 when
+// absent or not a number; 0 does not wait).
+int esperaTravaSegundos();
+
 // Minimum schema script number of the accounting database.
 constexpr int NRO_SCRIPT_MINIMO = 8261;
 // Version gate: true when VERSAO.NROSCRIPT >= 8261; otherwise, with MSG,

@@ -52,6 +52,10 @@ struct PassoIncorporacao {
 
 // The run's steps, in run order.
 const std::vector<PassoIncorporacao>& passosIncorporacao();
+// The triggers that the steps of a run and the disincorporation switch off
+// (each step names its own). A run that finds one of them off with nobody
+// alive holding it puts it back before its first step, and says so.
+const std::vector<std::string>& gatilhosIncorporacao();
 
 // What the person gave for a run: the two date boxes as typed (DD/MM/AAAA;
 // blank or "  /  /" when empty) and whether the allocation matching still

@@ -174,7 +174,8 @@ TEST_F(Guardas, GatilhoNoDiarioAntesDeDesligarEReligarQueFalhaEAvisado) {
     // The recovery leaves the entries of a process that is still running (this
     // one) alone; another connection of the same data module after it ends
     // puts the trigger back and says so. Simulated here by rewriting the
-    // journal's process as one that no longer exists.
+    // journal's process as one that no longer exists and closing the
+    // attachment that switched the trigger off.
     EXPECT_TRUE(bd::recuperaGatilhos(dm->Conexao, ui).empty());
     EXPECT_FALSE(ativo("TI_DESALD_SALDOFICHA"));
     std::string texto = textoDiario();
@@ -184,9 +185,11 @@ TEST_F(Guardas, GatilhoNoDiarioAntesDeDesligarEReligarQueFalhaEAvisado) {
     }
     std::ofstream(diario()) << texto;
     ui.mensagens.clear();
+    dm->Conexao.fecha();
     InteracaoTeste outra;
     TDM nova(outra, false);
     nova.conectaEm(banco);
+    dm->Conexao.abre(bd::ParametrosConexao{banco});
     EXPECT_TRUE(ativo("TI_DESALD_SALDOFICHA"));
     ASSERT_EQ(outra.mensagens.size(), 1u);
     EXPECT_EQ(outra.mensagens[0].titulo, "Atenção");

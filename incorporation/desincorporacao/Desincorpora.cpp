@@ -17,6 +17,7 @@
 #include "data/Gatilhos.h"
 #include "data/RecordSet.h"
 #include "data/Transacao.h"
+#include "data/TravaExecucao.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/execucao/Simulacao.h"
 #include "incorporation/etapas/OrdensCredito.h"
@@ -576,6 +577,19 @@ ResultadoDesincorporacao desincorpora(Incorporacao& inc, const EntradaDesincorpo
                                           "  até: " + aparar(entrada.dataFinal) + " da Entidade: " + p.nome +
                                           ", Deseja Realmente Continuar?");
     };
+    // One run at a time on the consolidated database, whatever the
+    // workstation: refused at once, before any question.
+    std::optional<bd::TravaExecucao> travaExecucao;
+    try {
+        travaExecucao.emplace(inc.conexao(), "DESINCORPORACAO");
+    } catch (const bd::ExecucaoEmAndamento& e) {
+        res.fim = FimDesincorporacao::Recusada;
+        res.erro = e.what();
+        io.mensagem(TipoMensagem::Erro, "Atenção", res.erro);
+        return res;
+    }
+    // What a killed run left off is put back before anything relies on it.
+    bd::recuperaGatilhos(inc.conexao(), io, gatilhosIncorporacao());
     try {
         // The wait window opens with the guard (after the questions).
         std::optional<Aguarde> aguarde;

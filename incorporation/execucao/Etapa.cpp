@@ -88,6 +88,9 @@ bool Etapa::executaLinha(const std::string& sql, const std::vector<Valor>& param
 }
 
 void Etapa::recusada(const bd::ErroBanco& e) {
+    // A row another session holds past the set wait is not this row's fault:
+    // the step fails (undone whole) and says what it waited for.
+    if (bd::esperaEsgotada(e)) throw e;
     ++recusas_;
     inc_.relataRecusa(nome_, e);
 }

@@ -8,6 +8,7 @@
 #include "common/funcoes.h"
 #include "config/Caminhos.h"
 #include "data/Gatilhos.h"
+#include "data/TravaExecucao.h"
 #include "dm/BaseDados.h"
 #include "incorporation/execucao/Simulacao.h"
 #include "incorporation/resumo/ResumoArquivo.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 namespace kimb::incorp {
 
@@ -104,9 +106,19 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
                       "programa:\n" + lista);
     }
 
-    // Triggers that a run killed since this connection was opened left off
+    // One run at a time on the consolidated database, whatever the
+    // workstation: held until this function returns.
+    std::optional<bd::TravaExecucao> travaExecucao;
+    try {
+        travaExecucao.emplace(conexao(), "INCORPORACAO");
+    } catch (const bd::ExecucaoEmAndamento& e) {
+        return recusa(CampoIncorporacao::Nenhum, "Atenção", e.what());
+    }
+
+    // Triggers that a run killed since this connection was opened left off,
+    // and the run's own triggers found off with nobody alive holding them,
     // are put back (and the person told) before any step relies on them.
-    bd::recuperaGatilhos(conexao(), io_);
+    bd::recuperaGatilhos(conexao(), io_, gatilhosIncorporacao());
 
     ctx.DATAINICIAL = paraData(inicio);
     ctx.DATAFINAL = paraData(fim);

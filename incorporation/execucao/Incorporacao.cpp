@@ -31,6 +31,7 @@ Valor Incorporacao::valorForaDasEtapas(const std::string& sql) {
 }
 
 void Incorporacao::relataRecusa(const std::string& etapa, const bd::ErroBanco& e) {
+    if (bd::esperaEsgotada(e)) throw e; // the step fails: nothing of it is kept
     recusas_.push_back(etapa + ": " + e.what());
     Tratar_Erro(io_, e.textoMotor(), [this] { return bd::consultaBloqueio(dm_.Conexao); });
 }
@@ -131,6 +132,16 @@ const std::vector<PassoIncorporacao>& passosIncorporacao() {
         {"ATUALIZA_SALDOS_CONTA", "Saldos das Contas", ATUALIZA_SALDOS_CONTA},
     };
     return passos;
+}
+
+const std::vector<std::string>& gatilhosIncorporacao() {
+    static const std::vector<std::string> gatilhos = {
+        "TI_DESALD_SALDOFICHA",        "TU_DESALD_SALDOFICHA",         "TI_DESDIS_SALDOFICHA",
+        "TU_DESDIS_SALDOFICHA",        "TU_DESDIS_SALDOFICHARESERVA",  "TU_DESPES_SALDO_SUBEMPENHAR",
+        "TU_VIEWLIQ_SALDO_SUBEMPENHAR", "TI_SUBORD_DESCO",             "TU_SUBORD_DESCO",
+        "TU_DESCSUB",                  "TU_VIEWLIQ",
+    };
+    return gatilhos;
 }
 
 } // namespace kimb::incorp

@@ -14,7 +14,8 @@ FotoBase fotografa(bd::Conexao& c) {
     std::map<std::string, std::vector<std::string>> valores;
     {
         bd::Comando q(t, "SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R "
-                         "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL");
+                         "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL "
+                         "AND R.RDB$RELATION_NAME NOT STARTING WITH 'QUORVEL_'");
         q.abre();
         while (q.proxima()) valores[q.texto(0)];
     }

@@ -20,7 +20,8 @@ struct FotoTabela {
 };
 using FotoBase = std::map<std::string, FotoTabela>;
 
-// Every user table of the database.
+// Every user table of the database, but the module's own bookkeeping
+// (QUORVEL_*: which attachment holds a trigger off).
 FotoBase fotografa(bd::Conexao& c);
 // The tables whose row count differs ("TABELA: a -> b"), one per line; empty when none.
 std::string diferencasDeLinhas(const FotoBase& antes, const FotoBase& depois);
