@@ -55,8 +55,10 @@ std::map<std::string, std::string> conteudo(const std::string& banco) {
     bd::Transacao t(c, bd::ModoTransacao::LeituraInstantanea);
     std::vector<std::string> tabelas;
     {
+        // The module's own bookkeeping (QUORVEL_*: the run lock, the triggers
+        // a run switched off) is not the accounting data.
         bd::Comando q(t, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                         "AND RDB$VIEW_BLR IS NULL");
+                         "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT STARTING WITH 'QUORVEL_'");
         q.abre();
         while (q.proxima()) tabelas.push_back(q.texto(0));
     }
