@@ -96,6 +96,17 @@ void Desconecta_Conecta(TDM& dm);
 // Steps of `passos` that have no routine yet.
 std::vector<std::string> passosSemRotina(const std::vector<PassoIncorporacao>& passos);
 
+// A relation refused: the class and source allocation it concerns, and why
+// (UTF-8, naming both allocations).
+struct ProblemaRelacao {
+    ClasseFicha classe;
+    int64_t fichaUg;
+    std::string texto;
+};
+
+// The problems as one message for the person.
+std::string textoProblemasRelacoes(const std::vector<ProblemaRelacao>& problemas);
+
 class Incorporacao {
 public:
     Incorporacao(TDM& dm, Interacao& io);
@@ -136,7 +147,11 @@ public:
     // number (CGC); otherwise asks whether to create it and, on Yes, creates
     // it with the next code. False when the person declines, when the entity
     // is not in the file, or when the database refused the new entity.
+    // A target found that cannot take the source (the consolidating entity
+    // itself, or an entity that already holds another source code) is
+    // refused with its reason (entidadeRecusada then true).
     bool ENTIDADE(const std::string& nome);
+    bool entidadeRecusada = false;
 
     // "Carregar &Arquivo": the entity (message when `nome` is blank), its
     // resolution, the matching sets, `montadas` (the window refreshes its
@@ -169,6 +184,12 @@ public:
     // Source allocations of the related classes still without a target
     // (class, storage position), computed from the sets themselves.
     std::vector<std::pair<ClasseFicha, size_t>> fichasSemDestino();
+
+    // The relations that cannot be written (ProblemaRelacao), checked against
+    // the database before a run or a saving: a target that is not positive,
+    // two source allocations of a class on one target, a target of another
+    // entity or of another class. One entry per source allocation concerned.
+    std::vector<ProblemaRelacao> problemasRelacoes();
 
     // Manual relation. The candidates for row `linha` of a class (its target
     // allocations of the same classification) are loaded into the class's

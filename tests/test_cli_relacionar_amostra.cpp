@@ -119,7 +119,7 @@ TEST(CliRelacionar, EntidadeCriadaOuRecusadaEErrosDeEntrada) {
                           Caso{"relacionar --arquivo /tmp/OUTRO.XML --entidade 1", 1, "arquivo de incorporação é inválido"},
                           Caso{"relacionar --arquivo /tmp/nada/INCORP_DETALHADA.XML --entidade 1", 1,
                                "Arquivo não foi encontrado no caminho \"/tmp/nada\"!"},
-                          Caso{"relacionar" + arquivo() + "--entidade 1 --relacao " + r, 1, "a ficha 999 (despesa) não está"}}) {
+                          Caso{"relacionar" + arquivo() + "--entidade 1 --relacao " + r, 2, "a ficha 999 (despesa) não está"}}) {
         SCOPED_TRACE(c.args);
         s = rodaCli(" --base " + banco + " " + c.args);
         EXPECT_EQ(s.rc, c.rc) << s.erros;

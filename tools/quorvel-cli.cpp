@@ -52,7 +52,7 @@
 #include "export/GeraArquivo.h"
 #include "export/Inconsistencia.h"
 #include "incorporation/carga/Carga.h"
-#include "incorporation/carga/Relacoes.h"
+#include "incorporation/carga/ArquivoRelacoes.h"
 #include "incorporation/desincorporacao/Desincorpora.h"
 #include "incorporation/execucao/Simulacao.h"
 #include "incorporation/Incorpora.h"
@@ -64,6 +64,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -343,11 +344,32 @@ int preparaFichas(TDM& dm, InteracaoTerminal& ui, incorp::Incorporacao& inc, std
     const bool achada = inc.ENTIDADE(nome);
     ui.resposta = false;
     if (!achada) {
-        std::cerr << "Entidade de destino não encontrada na base da Prefeitura (use --criar-entidade para criá-la).\n";
+        if (!inc.entidadeRecusada)
+            std::cerr << "Entidade de destino não encontrada na base da Prefeitura (use --criar-entidade para criá-la).\n";
         return 2;
     }
     inc.montaFichas();
-    if (op.count("--relacao")) incorp::aplicaRelacoes(inc, op["--relacao"]);
+    // Relations that cannot be written refuse the command before anything is
+    // written, each named by its line of --relacao when it came from there.
+    std::vector<std::pair<int, std::string>> problemas;
+    std::map<std::pair<ClasseFicha, int64_t>, int> linhas;
+    if (op.count("--relacao"))
+        problemas = incorp::aplicaRelacoes(inc, op["--relacao"], linhas);
+    for (const auto& p : inc.problemasRelacoes()) {
+        const auto it = linhas.find({p.classe, p.fichaUg});
+        if (it == linhas.end())
+            problemas.emplace_back(0, p.texto);
+        else
+            problemas.emplace_back(it->second, op["--relacao"] + ", linha " + std::to_string(it->second) + ": " + p.texto);
+    }
+    if (!problemas.empty()) {
+        std::stable_sort(problemas.begin(), problemas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::set<std::string> ditos;
+        for (const auto& [n, texto] : problemas)
+            if (ditos.insert(texto).second) std::cerr << "Relação recusada: " << texto << '\n';
+        std::cerr << "Nada foi gravado: corrija as relações acima.\n";
+        return 2;
+    }
     return 0;
 }
 

@@ -141,7 +141,31 @@ bool Incorporacao::CARREGA_ENTIDADE(const std::string& caminho, bool lembra) {
     return true;
 }
 
+namespace {
+
+// Why the target entity `alvo` cannot take the source entity `origem`, or "".
+std::string alvoImproprio(Etapa& e, const Valor& alvo, const Valor& origem) {
+    RecordSet rs("cdsAux");
+    e.carrega(rs, "SELECT TIPO, EMPRESA_UG FROM TABEMPRESA WHERE EMPRESA = ?", {alvo});
+    if (rs.vazio()) return {};
+    if (rs.valor(0, rs.campo("TIPO")).comoInteiro() == 1) return "ela é a própria entidade consolidadora.";
+    const Valor ug = rs.valor(0, rs.campo("EMPRESA_UG"));
+    if (!ug.nulo() && ug.comoInteiro() != origem.comoInteiro())
+        return "ela já recebe a entidade de código " + ug.comoTexto() + " de outro arquivo.";
+    for (const char* tabela : {"DESDIS", "RECDIS"}) {
+        const Valor outra = e.valor("SELECT FIRST 1 EMPRESA_UG FROM " + std::string(tabela) +
+                                        " WHERE EMPRESA = ? AND EMPRESA_UG IS NOT NULL AND EMPRESA_UG <> ?",
+                                    {alvo, origem});
+        if (!outra.nulo())
+            return "suas fichas já estão relacionadas à entidade de código " + outra.comoTexto() + " de outro arquivo.";
+    }
+    return {};
+}
+
+} // namespace
+
 bool Incorporacao::ENTIDADE(const std::string& nome) {
+    entidadeRecusada = false;
     const RecordSet& emp = pacote().tabela("TABEMPRESA");
     const size_t linha = linhaEntidade(emp, nome);
     if (linha == static_cast<size_t>(-1)) {
@@ -176,7 +200,19 @@ bool Incorporacao::ENTIDADE(const std::string& nome) {
         achou = !achadas.vazio();
     }
     if (achou) {
-        ctx.EMPRESA = achadas.valor(0, achadas.campo("EMPRESA")).comoTexto();
+        const Valor alvo = achadas.valor(0, achadas.campo("EMPRESA"));
+        // Never into the consolidating entity itself, nor into an entity that
+        // already holds another source entity's rows: their books would mix.
+        const std::string motivo = alvoImproprio(e, alvo, codigo);
+        if (!motivo.empty()) {
+            entidadeRecusada = true;
+            io_.mensagem(TipoMensagem::Erro, kAtencao,
+                         "A entidade " + win1252ParaUtf8(nomeArquivo) + " (" + codigo.comoTexto() +
+                             " no arquivo) não pode ser incorporada na entidade " + alvo.comoTexto() +
+                             " da base da Prefeitura: " + motivo);
+            return false;
+        }
+        ctx.EMPRESA = alvo.comoTexto();
         e.commit();
         return true;
     }

@@ -241,6 +241,10 @@ void Incorporacao::removeRelacao(ClasseFicha c, size_t linha) {
 }
 
 void Incorporacao::Gravar() {
+    if (const auto problemas = problemasRelacoes(); !problemas.empty()) {
+        io_.mensagem(TipoMensagem::Erro, "Fichas", textoProblemasRelacoes(problemas));
+        return;
+    }
     Etapa e(*this, "GRAVAR");
     for (ClasseFicha c : kClassesRelacionadas)
         if (!fichas(c).vazio()) gravaFichas(e, c);

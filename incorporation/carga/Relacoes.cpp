@@ -1,88 +1,111 @@
-#include "incorporation/carga/Relacoes.h"
-
-#include "common/Erro.h"
+// The relations of the matching sets checked before anything is written: a
+// target number that is not positive, two source allocations of one class on
+// one target, a target that belongs to another entity of the consolidated
+// database (or to the target entity's allocations of another class). Each
+// would write a relation that loses or misplaces movements: the run and the
+// saving of relations are refused while one is there.
 #include "common/Texto.h"
-#include "config/Caminhos.h"
+#include "data/Comando.h"
+#include "data/Conexao.h"
 #include "data/RecordSet.h"
+#include "data/Transacao.h"
 #include "incorporation/Incorpora.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include <map>
+#include <set>
 
 namespace kimb::incorp {
 
 namespace {
 
-bool inteiro(const std::string& t, int64_t& v) {
-    if (t.empty()) return false;
-    char* fim = nullptr;
-    long long x = std::strtoll(t.c_str(), &fim, 10);
-    if (!fim || *fim) return false;
-    v = x;
-    return true;
+bool vivo(const RecordSet& rs, size_t i) {
+    const EstadoLinha e = rs.estado(i);
+    return e != EstadoLinha::Excluida && e != EstadoLinha::Descartada;
 }
 
-std::vector<std::string> campos(const std::string& linha) {
-    std::vector<std::string> r;
-    std::stringstream ss(linha);
-    std::string c;
-    while (std::getline(ss, c, ';')) r.push_back(aparar(c));
-    if (!linha.empty() && linha.back() == ';') r.emplace_back();
-    return r;
+const char* nomeDaClasse(ClasseFicha c) {
+    switch (c) {
+    case ClasseFicha::DespesaOR: return "despesa";
+    case ClasseFicha::ReceitaOR: return "receita";
+    case ClasseFicha::ReceitaEX: return "receita extra";
+    case ClasseFicha::DespesaEX: break;
+    }
+    return "despesa extra";
+}
+
+// The class a database allocation belongs to, for the classes that are related.
+ClasseFicha classeDaLinha(ClasseFicha c, const std::string& extra) {
+    if (ehDespesa(c)) return extra == "S" ? ClasseFicha::DespesaEX : ClasseFicha::DespesaOR;
+    return extra == "S" ? ClasseFicha::ReceitaEX : ClasseFicha::ReceitaOR;
 }
 
 } // namespace
 
-const char* nomeClasseFicha(ClasseFicha c) {
-    switch (c) {
-    case ClasseFicha::DespesaOR: return "despesa";
-    case ClasseFicha::ReceitaOR: return "receita";
-    case ClasseFicha::ReceitaEX: return "receita-extra";
-    case ClasseFicha::DespesaEX: break;
-    }
-    return "despesa-extra";
-}
-
-bool classeFichaDeNome(const std::string& nome, ClasseFicha& c) {
-    for (ClasseFicha k : kClassesRelacionadas)
-        if (nome == nomeClasseFicha(k)) {
-            c = k;
-            return true;
+std::vector<ProblemaRelacao> Incorporacao::problemasRelacoes() {
+    std::vector<ProblemaRelacao> r;
+    const int64_t empresa = Valor(ctx.EMPRESA).comoInteiro();
+    bd::Transacao t(conexao(), bd::ModoTransacao::LeituraInstantanea);
+    for (ClasseFicha c : kClassesRelacionadas) {
+        const RecordSet& m = fichas(c);
+        const int fFicha = m.campo("FICHA"), fUg = m.campo("FICHA_UG");
+        // Target -> the source allocations related to it, in set order.
+        std::map<int64_t, std::vector<int64_t>> porAlvo;
+        std::map<int64_t, int64_t> origemDoAlvo;
+        for (size_t i = 0; i < m.linhasArmazenadas(); ++i) {
+            if (!vivo(m, i)) continue;
+            const Valor ficha = m.valor(i, fFicha), fichaUg = m.valor(i, fUg);
+            if (ficha.nulo() || aparar(ficha.comoTexto()).empty() || fichaUg.nulo()) continue;
+            const int64_t alvo = ficha.comoInteiro(), origem = fichaUg.comoInteiro();
+            if (alvo <= 0) {
+                r.push_back({c, origem,
+                             "a ficha " + std::to_string(origem) + " (" + nomeDaClasse(c) + ") está relacionada à ficha " +
+                                 std::to_string(alvo) + ", que não é um número de ficha válido (deve ser maior que zero)."});
+                continue;
+            }
+            porAlvo[alvo].push_back(origem);
         }
-    return false;
+        if (porAlvo.empty()) continue;
+        bd::Comando q(t, "SELECT EMPRESA, EXTRA FROM " + std::string(tabelaClasse(c)) + " WHERE FICHA = ?");
+        for (const auto& [alvo, origens] : porAlvo) {
+            if (origens.size() > 1) {
+                std::string lista;
+                for (size_t k = 0; k < origens.size(); ++k)
+                    lista += (k == 0 ? "" : k + 1 == origens.size() ? " e " : ", ") + std::to_string(origens[k]);
+                for (int64_t o : origens)
+                    r.push_back({c, o,
+                                 "as fichas " + lista + " (" + nomeDaClasse(c) +
+                                     ") da entidade incorporada estão relacionadas à mesma ficha " + std::to_string(alvo) +
+                                     " da base da Prefeitura."});
+            }
+            q.abre({Valor(alvo)});
+            const bool existe = q.proxima();
+            const int64_t dono = existe ? q.inteiro(0) : empresa;
+            const ClasseFicha daLinha = existe ? classeDaLinha(c, aparar(q.texto(1))) : c;
+            q.fechaCursor();
+            if (!existe) continue; // a new allocation of the target entity
+            for (int64_t o : origens) {
+                if (dono != empresa)
+                    r.push_back({c, o,
+                                 "a ficha " + std::to_string(o) + " (" + nomeDaClasse(c) + ") está relacionada à ficha " +
+                                     std::to_string(alvo) + ", que pertence a outra entidade (" + std::to_string(dono) +
+                                     ") da base da Prefeitura."});
+                else if (daLinha != c)
+                    r.push_back({c, o,
+                                 "a ficha " + std::to_string(o) + " (" + nomeDaClasse(c) + ") está relacionada à ficha " +
+                                     std::to_string(alvo) + ", que é uma ficha de " + nomeDaClasse(daLinha) +
+                                     " da base da Prefeitura."});
+            }
+        }
+    }
+    return r;
 }
 
-void aplicaRelacoes(Incorporacao& inc, const std::string& arquivo) {
-    std::ifstream f(caminhoNativo(arquivo));
-    if (!f) throw Erro("Arquivo de relações não encontrado: " + arquivo);
-    std::string linha;
-    int n = 0;
-    while (std::getline(f, linha)) {
-        ++n;
-        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-        if (aparar(linha).empty()) continue;
-        const auto c = campos(linha);
-        ClasseFicha classe = ClasseFicha::DespesaOR;
-        const bool ehClasse = !c.empty() && classeFichaDeNome(c[0], classe);
-        if (!ehClasse && n == 1) continue; // header
-        const std::string onde = arquivo + ", linha " + std::to_string(n) + ": ";
-        int64_t origem = 0, destino = 0;
-        if (!ehClasse || c.size() < 3 || !inteiro(c[1], origem) || (!c[2].empty() && !inteiro(c[2], destino)))
-            throw Erro(onde + "use classe;ficha_origem;ficha_destino (classe despesa, receita ou receita-extra).");
-        RecordSet& m = inc.fichas(classe);
-        const int fUg = m.campo("FICHA_UG");
-        size_t achada = static_cast<size_t>(-1);
-        for (size_t i = 0; i < m.linhasArmazenadas() && achada == static_cast<size_t>(-1); ++i)
-            if (m.valor(i, fUg).comoInteiro() == origem && !m.valor(i, fUg).nulo()) achada = i;
-        if (achada == static_cast<size_t>(-1))
-            throw Erro(onde + "a ficha " + c[1] + " (" + c[0] + ") não está entre as fichas da entidade no arquivo.");
-        if (c[2].empty())
-            inc.removeRelacao(classe, achada);
-        else
-            inc.relaciona(classe, achada, destino);
-    }
+std::string textoProblemasRelacoes(const std::vector<ProblemaRelacao>& problemas) {
+    std::string t = "Estas relações de fichas não podem ser gravadas; corrija-as antes:\n";
+    std::set<std::string> ditos;
+    for (const auto& p : problemas)
+        if (ditos.insert(p.texto).second) t += "\n- " + p.texto;
+    return t;
 }
 
 } // namespace kimb::incorp

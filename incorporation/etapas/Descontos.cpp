@@ -72,8 +72,8 @@ void descontosDaOrdem(Etapa& e) {
 }
 
 // A link whose commitment is not the target's, that is already there, or
-// whose order is not among the target entity's orders of the source dated in
-// the period, is left alone. No counter.
+// whose order is not among the target entity's orders of the source issued up
+// to the period's end, is left alone. No counter.
 bool vinculosDaOrdem(Etapa& e) {
     ContextoIncorporacao& ctx = e.ctx();
     const RecordSet& subord = e.inc().pacote().tabela("SUBORD");
@@ -86,10 +86,12 @@ bool vinculosDaOrdem(Etapa& e) {
     compromissos.carrega(e);
     RecordSet alvo("vinculos"), ordens("ordensDoPeriodo");
     carregaIncorporados(e, alvo, "SUBORD", {"PKEMP_UG", "NUMSUB", "ORDPG_UG"}, false);
+    // Orders of earlier periods too: a link that a later file brings (the
+    // sub-commitment paid in this period by an order issued before it) is
+    // written by the run whose file has it, whatever the order's issue date.
     e.carrega(ordens,
-              "SELECT ORDPG, ORDPG_UG FROM ORDPAG WHERE EMPRESA = ? AND EMPRESA_UG = ? AND CAST(DATAE AS DATE) >= ? "
-              "AND CAST(DATAE AS DATE) <= ?",
-              {Valor(ctx.EMPRESA), Valor(ctx.EMPRESA_UG), Valor(ctx.DATAINICIAL), Valor(ctx.DATAFINAL)});
+              "SELECT ORDPG, ORDPG_UG FROM ORDPAG WHERE EMPRESA = ? AND EMPRESA_UG = ? AND CAST(DATAE AS DATE) <= ?",
+              {Valor(ctx.EMPRESA), Valor(ctx.EMPRESA_UG), Valor(ctx.DATAFINAL)});
     const int fPkemp = subord.campo("PKEMP"), fNumsub = subord.campo("NUMSUB"), fOrdpg = subord.campo("ORDPG");
     percorre(e, subord, "SubOrd", "", [&](size_t r) {
         const Valor pkempUg = subord.valor(r, fPkemp), ordpgUg = subord.valor(r, fOrdpg);

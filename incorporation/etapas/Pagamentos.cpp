@@ -164,7 +164,8 @@ std::string naoIncorporadas(size_t n, const char* oque) {
 // it was paid in the period; it is written only when the run takes the
 // carried-over commitments (otherwise it is counted as rejected). An order
 // written without value gets it, with its payment, from a later file that has
-// it paid.
+// it paid, and from the run whose period holds its payment whatever the
+// order's issue date.
 void ordens(Etapa& e) {
     ContextoIncorporacao& ctx = e.ctx();
     const RecordSet& ordpag = e.inc().pacote().tabela("ORDPAG");
@@ -180,9 +181,10 @@ void ordens(Etapa& e) {
         const int fOrdpg = ordpag.campo("ORDPG"), fOrdpgseq = ordpag.campo("ORDPGSEQ"), fValor = ordpag.campo("VALOR"),
                   fDtpag = ordpag.campo("DTPAG");
         auto campo = [&](size_t r, const char* nome) { return ordpag.valor(r, ordpag.campo(nome)); };
-        percorre(e, ordpag, "Ordem de Pagamento", "DATAE", [&](size_t r) {
+        // An order already there (positioned in `alvo`).
+        auto completa = [&](size_t r) {
             const Valor valor = ordpag.valor(r, fValor), dtpag = ordpag.valor(r, fDtpag);
-            if (localizaOrdem(alvo, ctx, ordpag, r)) {
+            {
                 // Completed with its value once the source has paid it: when the
                 // payment lies in the period (as a new order takes its value; so
                 // a period taken back and incorporated again gets its payments
@@ -203,6 +205,12 @@ void ordens(Etapa& e) {
                                               {valor, campo(r, "DESCO"), campo(r, "ANULA"), campo(r, "COMP"), dtpag, alvo.valor("ORDPG")}),
                                valor))
                     alvo.defineValor("VALOR", valor);
+            }
+        };
+        percorre(e, ordpag, "Ordem de Pagamento", "DATAE", [&](size_t r) {
+            const Valor valor = ordpag.valor(r, fValor), dtpag = ordpag.valor(r, fDtpag);
+            if (localizaOrdem(alvo, ctx, ordpag, r)) {
+                completa(r);
                 return;
             }
             if (!ctx.INCORPORA_RESTOS) {
@@ -223,6 +231,27 @@ void ordens(Etapa& e) {
             // A refused order leaves its number to the next one.
             if (!contaLinha(ctx, e.copia(ordpag, r, ordpag.nome(), "ORDPAG", &alvo), valor)) --ctx.ORDPG;
         });
+        // Orders of an earlier period paid in this one: an earlier run wrote
+        // them without value (their payment lay after its period); this run,
+        // whose period holds the payment, completes them, whatever file the
+        // earlier run had. So any split of the months gives the same orders.
+        // Those found complete already are not counted again.
+        const int fDatae = ordpag.campo("DATAE");
+        const int64_t lidas = ctx.qtdReg;
+        int64_t completadas = 0;
+        percorre(
+            e, ordpag, "Ordem de Pagamento", "",
+            [&](size_t r) {
+                if (!localizaOrdem(alvo, ctx, ordpag, r) || sinal(alvo.valor("VALOR")) != 0) return;
+                ++completadas;
+                completa(r);
+            },
+            [&](size_t r) {
+                const Valor datae = ordpag.valor(r, fDatae);
+                return !datae.nulo() && datae.comoData() < ctx.DATAINICIAL &&
+                       noPeriodo(ordpag.valor(r, fDtpag), ctx.DATAINICIAL, ctx.DATAFINAL);
+            });
+        ctx.qtdReg = lidas + completadas;
         if (foraDaExecucao) e.recusa(naoIncorporadas(foraDaExecucao, "ordens de pagamento do arquivo não foram incorporadas"));
     }
     e.gravaAnalise("ORDEM DE PAGAMENTO");

@@ -13,6 +13,7 @@
 #include "exchange/Pacote.h"
 #include "incorporation/execucao/Contexto.h"
 #include "incorporation/execucao/Etapa.h"
+#include "incorporation/execucao/Traducoes.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/Passos.h"
 
@@ -199,8 +200,10 @@ void passoReferencia(Incorporacao& inc, std::string_view passo) {
             if (r.regra == Regra::ContaCorrente) {
                 // An account of the consolidated database without opening
                 // balance takes the file's opening and bank balances.
+                // Only the target entity's own account: an account of that
+                // number of another entity is not the source's to change.
                 const Valor saldo = alvo.valor("SALDOINICIAL");
-                if (saldo.comoDecimal().sinal() == 0) { // NULL too
+                if (alvo.valor("EMPRESA").comoTexto() == ctx.EMPRESA && saldo.comoDecimal().sinal() == 0) { // NULL too
                     const Valor inicial = arq.valor(i, arq.campo("SALDOINICIAL"));
                     const Valor banco = arq.valor(i, arq.campo("SALDOBANCO"));
                     if (e.executaLinha("UPDATE DESCON SET SALDOINICIAL = ?, SALDOBANCO = ? WHERE CONTA = ?",
@@ -224,73 +227,23 @@ void passoReferencia(Incorporacao& inc, std::string_view passo) {
 
 // --- suppliers ----------------------------------------------------------------
 
-// The two groups of suppliers, each walked against the consolidated suppliers
-// of its own group. Suppliers without a type belong to the second group.
-struct PassagemFornecedor {
-    bool (*doGrupo)(const Valor& tipo);
-    const char* sql; // the consolidated suppliers of the group, for EXISTE_FORNEC
-};
+// The two groups of suppliers (court-of-accounts types 1 and 2, and the
+// others, those without a type included), walked in that order.
 bool grupo1(const Valor& t) { return !t.nulo() && (t.comoInteiro() == 1 || t.comoInteiro() == 2); }
 bool grupo2(const Valor& t) { return !grupo1(t); }
-const PassagemFornecedor kPassagens[] = {
-    {grupo1, "SELECT CODIF, CODIF_UG, INSMF, NOME, AUDESP_NUMERO FROM DESFOR WHERE AUDESP_TIPO IN (1, 2) "},
-    {grupo2,
-     "SELECT CODIF, CODIF_UG, INSMF, NOME, AUDESP_NUMERO FROM DESFOR WHERE AUDESP_TIPO IS NULL OR AUDESP_TIPO NOT IN (1, 2) "},
-};
-
-// The consolidated suppliers of one group as the pass starts (the suppliers
-// it inserts are not looked up again: each file supplier has its own).
-class PesquisaFornecedor {
-public:
-    PesquisaFornecedor(Etapa& e, const char* sql) : rs_("cdsPesqDesfor") {
-        e.carrega(rs_, sql);
-        const int ug = rs_.campo("CODIF_UG"), cod = rs_.campo("CODIF");
-        for (size_t c = 0; c < std::size(kChaves); ++c) {
-            const int f = rs_.campo(kChaves[c]);
-            for (size_t i = 0; i < rs_.linhasArmazenadas(); ++i) {
-                const Valor v = rs_.valor(i, f);
-                if (!v.nulo()) porChave_[c][v.comoTexto()].push_back({rs_.valor(i, cod).comoInteiro(), rs_.valor(i, ug)});
-            }
-        }
-    }
-    // The consolidated code of the file's supplier in row `i`: the first
-    // supplier (in the database's order) with its name, else with its
-    // court-of-accounts number, else with its tax number (the file's values
-    // trimmed); 0 when none. Among suppliers equal by that key, the one that
-    // already records this file code comes first, so that a second run finds
-    // each supplier where the first put it. A blank value identifies nobody
-    // and is not looked up.
-    int64_t EXISTE_FORNEC(const RecordSet& arq, size_t i) {
-        const Valor codigo = arq.valor(i, arq.campo("CODIF"));
-        for (size_t c = 0; c < std::size(kChaves); ++c) {
-            const std::string v = aparar(arq.valor(i, arq.campo(kChaves[c])).comoTexto());
-            if (v.empty()) continue;
-            auto it = porChave_[c].find(v);
-            if (it == porChave_[c].end()) continue;
-            for (const Candidato& k : it->second)
-                if (!k.codigoUg.nulo() && !codigo.nulo() && k.codigoUg.comoInteiro() == codigo.comoInteiro()) return k.codif;
-            return it->second.front().codif;
-        }
-        return 0;
-    }
-
-private:
-    static constexpr const char* kChaves[] = {"NOME", "AUDESP_NUMERO", "INSMF"};
-    struct Candidato {
-        int64_t codif;
-        Valor codigoUg;
-    };
-    RecordSet rs_;
-    std::unordered_map<std::string, std::vector<Candidato>> porChave_[3];
-};
+bool (*const kGrupos[])(const Valor&) = {grupo1, grupo2};
 
 } // namespace
 
 // Suppliers: a file supplier found among the consolidated suppliers of its
-// group records the file's code in CODIF_UG; one not found is inserted with
-// the next code above the maximum. Looking only within the group keeps a
-// second run from inserting again the twin of a supplier of the other group.
-// The whole step is one unit of work: the suppliers are there all or none.
+// group (IdentidadeFornecedores: by tax number and name, tax number, name,
+// court-of-accounts number) records the file's code in CODIF_UG; one not
+// found is inserted with the next code above the maximum. The suppliers as
+// the step starts are searched (each file supplier not found has its own).
+// Looking only within the group keeps a second run from inserting again the
+// twin of a supplier of the other group. The movement steps translate the
+// file's codes by the same search (Fornecedores), never by CODIF_UG, which
+// the next file overwrites. The whole step is one unit of work.
 void DESFOR(Incorporacao& inc) {
     const RecordSet& arq = inc.pacote().tabela("DESFOR");
     if (arq.vazio()) return;
@@ -303,19 +256,20 @@ void DESFOR(Incorporacao& inc) {
     e.iniciaProgresso(linhas.size());
     const int cTipo = arq.campo("AUDESP_TIPO"), cCodif = arq.campo("CODIF");
 
+    IdentidadeFornecedores pesquisa;
+    pesquisa.carrega(e);
     bool primeira = true;
-    for (const PassagemFornecedor& p : kPassagens) {
+    for (auto doGrupo : kGrupos) {
         if (!primeira) {
             ctx.CODIF = 0;
             ctx.CODIF_UG = 0;
             Desconecta_Conecta(inc.dm());
         }
         primeira = false;
-        PesquisaFornecedor pesquisa(e, p.sql);
         ctx.CODIF = e.valor("select CAST(max(codif) AS INTEGER) as Codigo from DESFOR").comoInteiro();
         for (size_t i : linhas) {
-            if (!p.doGrupo(arq.valor(i, cTipo))) continue;
-            const int64_t k = pesquisa.EXISTE_FORNEC(arq, i);
+            if (!doGrupo(arq.valor(i, cTipo))) continue;
+            const int64_t k = pesquisa.procura(arq, i, ctx.EMPRESA_UG);
             const Valor codigoArquivo = arq.valor(i, cCodif);
             if (k != 0) {
                 e.executaLinha("UPDATE DESFOR SET CODIF_UG = ? WHERE CODIF = ?", {codigoArquivo, Valor(k)});

@@ -10,6 +10,7 @@
 #include "data/Gatilhos.h"
 #include "data/TravaExecucao.h"
 #include "dm/BaseDados.h"
+#include "incorporation/execucao/Exercicio.h"
 #include "incorporation/execucao/Simulacao.h"
 #include "incorporation/resumo/ResumoArquivo.h"
 #include "data/Transacao.h"
@@ -97,6 +98,13 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
         return recusa(CampoIncorporacao::EntidadeDestino, "Entidade Destino", "Entidade Destino deve ser Informada!");
     if (entrada.fichasSemRelacionamento)
         return recusa(CampoIncorporacao::Fichas, "Fichas", "Existem Fichas sem Relacionamento, Relacione Todas as Fichas Antes!");
+    if (const auto problemas = problemasRelacoes(); !problemas.empty())
+        return recusa(CampoIncorporacao::Fichas, "Fichas", textoProblemasRelacoes(problemas));
+    // The file's year and the period against the consolidated database's year.
+    const auto exercicio = exercicioDoArquivo(pacote());
+    const int anoBase = ctx.MEXER > 0 ? ctx.MEXER : static_cast<int>(conexao().valor("SELECT MEXER FROM CADCLI").comoInteiro());
+    if (const auto r = recusaExercicio(exercicio, anoBase, paraData(inicio), paraData(fim)))
+        return recusa(CampoIncorporacao::DataInicial, "Exercício", *r);
     // Nothing reports success for a step that does not exist.
     if (const auto faltam = passosSemRotina(passos); !faltam.empty()) {
         std::string lista;
@@ -122,6 +130,13 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
 
     ctx.DATAINICIAL = paraData(inicio);
     ctx.DATAFINAL = paraData(fim);
+    // A period past the file's last month: said on the screen and at the top
+    // of the summary; the run goes on.
+    if (const auto aviso = avisoPeriodoAlemDoArquivo(exercicio, ctx.DATAFINAL)) {
+        io_.mensagem(TipoMensagem::Aviso, "Atenção", *aviso);
+        resumo.acrescentaLinha(" ATENÇÃO: " + *aviso);
+        resumo.acrescentaLinha(" ");
+    }
 
     // --- carried-over commitments: a period that starts in January does not
     // bring them again into a target entity that already holds some.

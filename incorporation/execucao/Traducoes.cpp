@@ -2,6 +2,8 @@
 
 #include "common/Texto.h"
 #include "data/Indice.h"
+#include "exchange/Pacote.h"
+#include "incorporation/Incorpora.h"
 #include "incorporation/execucao/Contexto.h"
 #include "incorporation/execucao/Etapa.h"
 #include "incorporation/execucao/Valores.h"
@@ -38,12 +40,85 @@ Valor FichasAlvo::ficha(const Valor& fichaUg) {
     return rs_.valor("FICHA");
 }
 
-void Fornecedores::carrega(Etapa& e) { e.carrega(rs_, "SELECT CODIF, CODIF_UG FROM DESFOR"); }
+struct IdentidadeFornecedores::Chaves {
+    std::string k[4]; // tax number and name, tax number, name, court-of-accounts number; "" = none
+};
+
+IdentidadeFornecedores::Chaves IdentidadeFornecedores::chaves(const Valor& insmf, const Valor& nome, const Valor& audesp,
+                                                              const Valor& tipo) {
+    const bool grupo1 = !tipo.nulo() && (tipo.comoInteiro() == 1 || tipo.comoInteiro() == 2);
+    const std::string g = grupo1 ? "1|" : "2|";
+    const std::string i = insmf.nulo() ? std::string() : aparar(insmf.comoTexto());
+    const std::string n = nome.nulo() ? std::string() : maiusculasWin1252(aparar(nome.comoTexto()));
+    const std::string a = audesp.nulo() ? std::string() : aparar(audesp.comoTexto());
+    Chaves c;
+    if (!i.empty() && !n.empty()) c.k[0] = g + i + "|" + n;
+    if (!i.empty()) c.k[1] = g + i;
+    if (!n.empty()) c.k[2] = g + n;
+    if (!a.empty()) c.k[3] = g + a;
+    return c;
+}
+
+void IdentidadeFornecedores::carrega(Etapa& e) {
+    for (auto& m : porChave_) m.clear();
+    RecordSet rs("identidadeFornecedores");
+    e.carrega(rs, "SELECT CODIF, CODIF_UG, EMPRESA_UG, INSMF, NOME, AUDESP_NUMERO, AUDESP_TIPO FROM DESFOR ORDER BY CODIF");
+    const int fCod = rs.campo("CODIF"), fUg = rs.campo("CODIF_UG"), fEmp = rs.campo("EMPRESA_UG"), fIns = rs.campo("INSMF"),
+              fNome = rs.campo("NOME"), fAud = rs.campo("AUDESP_NUMERO"), fTipo = rs.campo("AUDESP_TIPO");
+    for (size_t i = 0; i < rs.linhasArmazenadas(); ++i) {
+        const Chaves c = chaves(rs.valor(i, fIns), rs.valor(i, fNome), rs.valor(i, fAud), rs.valor(i, fTipo));
+        const Candidato k{rs.valor(i, fCod).comoInteiro(), rs.valor(i, fUg), rs.valor(i, fEmp)};
+        for (size_t n = 0; n < 4; ++n)
+            if (!c.k[n].empty()) porChave_[n][c.k[n]].push_back(k);
+    }
+}
+
+int64_t IdentidadeFornecedores::procura(const RecordSet& arq, size_t i, const std::string& origem) const {
+    const int fAud = arq.indiceCampo("AUDESP_NUMERO");
+    const Valor codigo = arq.valor(i, arq.campo("CODIF"));
+    const Chaves c = chaves(arq.valor(i, arq.campo("INSMF")), arq.valor(i, arq.campo("NOME")),
+                            fAud < 0 ? Valor() : arq.valor(i, fAud), arq.valor(i, arq.campo("AUDESP_TIPO")));
+    auto registra = [&](const Candidato& k) { return !codigo.nulo() && !k.codifUg.nulo() && k.codifUg.comoInteiro() == codigo.comoInteiro(); };
+    for (size_t n = 0; n < 4; ++n) {
+        if (c.k[n].empty()) continue;
+        const auto it = porChave_[n].find(c.k[n]);
+        if (it == porChave_[n].end()) continue;
+        for (const Candidato& k : it->second)
+            if (registra(k) && k.empresaUg.comoTexto() == origem) return k.codif;
+        for (const Candidato& k : it->second)
+            if (registra(k)) return k.codif;
+        return it->second.front().codif;
+    }
+    return 0;
+}
+
+void Fornecedores::carrega(Etapa& e) {
+    codigos_.clear();
+    origem_ = e.ctx().EMPRESA_UG;
+    IdentidadeFornecedores base;
+    base.carrega(e);
+    const RecordSet& arq = e.inc().pacote().tabela("DESFOR");
+    const int fCod = arq.campo("CODIF");
+    for (size_t i = 0; i < arq.linhasArmazenadas(); ++i) {
+        const EstadoLinha st = arq.estado(i);
+        if (st == EstadoLinha::Excluida || st == EstadoLinha::Descartada) continue;
+        const Valor codigo = arq.valor(i, fCod);
+        if (codigo.nulo()) continue;
+        const int64_t alvo = base.procura(arq, i, origem_);
+        if (alvo != 0) codigos_.try_emplace(codigo.comoInteiro(), alvo);
+    }
+    // A code the file's register does not describe: the supplier that records
+    // it for this source entity, else for any.
+    e.carrega(provenientes_, "SELECT CODIF, CODIF_UG, EMPRESA_UG FROM DESFOR WHERE CODIF_UG IS NOT NULL ORDER BY CODIF");
+}
 
 int64_t Fornecedores::codif(const Valor& codifArquivo) {
     if (codifArquivo.nulo() || aparar(codifArquivo.comoTexto()).empty()) return 0;
-    if (rs_.localiza({"CODIF_UG"}, {codifArquivo}) || rs_.localiza({"CODIF"}, {codifArquivo}))
-        return rs_.valor("CODIF").comoInteiro();
+    const auto it = codigos_.find(codifArquivo.comoInteiro());
+    if (it != codigos_.end()) return it->second;
+    if (provenientes_.localiza({"EMPRESA_UG", "CODIF_UG"}, {Valor(origem_), codifArquivo}) ||
+        provenientes_.localiza({"CODIF_UG"}, {codifArquivo}))
+        return provenientes_.valor("CODIF").comoInteiro();
     return 0;
 }
 

@@ -40,16 +40,49 @@ private:
     RecordSet rs_{"fichasAlvo"};
 };
 
-// Suppliers are shared by all entities: a file's supplier code is the
-// supplier that keeps it in CODIF_UG, else the supplier with that very code.
+// The consolidated suppliers searched by who they are: a file's supplier is
+// the consolidated supplier of its group (court-of-accounts types 1 and 2, or
+// the others) with its tax number and name, else its tax number, else its
+// name, else its court-of-accounts number (texts trimmed, names in capitals).
+// Among equals, the one that records this file code for this source entity
+// (CODIF_UG, EMPRESA_UG), else for any, else the lowest code: equal suppliers
+// of one file each find again their own. A blank value identifies nobody.
+class IdentidadeFornecedores {
+public:
+    // The consolidated suppliers, in the step's transaction.
+    void carrega(Etapa& e);
+    // The consolidated code of the file's supplier in row `i` of `arq` (the
+    // file's DESFOR) for source entity `origem`; 0 when none.
+    int64_t procura(const RecordSet& arq, size_t i, const std::string& origem) const;
+
+private:
+    struct Chaves;
+    struct Candidato {
+        int64_t codif;
+        Valor codifUg, empresaUg;
+    };
+    static Chaves chaves(const Valor& insmf, const Valor& nome, const Valor& audesp, const Valor& tipo);
+    // group + key -> the suppliers, by code
+    std::unordered_map<std::string, std::vector<Candidato>> porChave_[4];
+};
+
+// Suppliers are shared by all entities, and each file numbers its own: a
+// file's supplier code is translated through the file's supplier register
+// (the supplier of that code in the file) to the consolidated supplier that
+// is that supplier (IdentidadeFornecedores), so that the code of one source
+// entity never reaches another's supplier.
 class Fornecedores {
 public:
     void carrega(Etapa& e);
-    // 0 for a blank or unknown code (the row then keeps the file's code).
+    // A code the file's register lacks is the supplier that records it in
+    // CODIF_UG (for this source entity first). 0 for a blank code or one
+    // found nowhere (the row then keeps the file's code).
     int64_t codif(const Valor& codifArquivo);
 
 private:
-    RecordSet rs_{"fornecedores"};
+    std::unordered_map<int64_t, int64_t> codigos_; // file code -> consolidated code
+    RecordSet provenientes_{"fornecedores"};       // suppliers that record a file code (CODIF_UG)
+    std::string origem_;
 };
 
 // Standard histories are matched by their text, not by their number: the

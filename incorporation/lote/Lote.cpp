@@ -9,7 +9,7 @@
 #include "exchange/Pacote.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/carga/Carga.h"
-#include "incorporation/carga/Relacoes.h"
+#include "incorporation/carga/ArquivoRelacoes.h"
 #include "incorporation/execucao/Simulacao.h"
 #include "incorporation/resumo/ResumoArquivo.h"
 
@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -178,13 +179,22 @@ ResultadoLote incorporaLote(TDM& dm, Interacao& io, const EntradaLote& entrada) 
                 } else {
                     x.destino = inc.ctx.EMPRESA;
                     inc.montaFichas();
+                    std::vector<std::string> problemas;
                     if (!entrada.pastaRelacoes.empty()) {
                         const fs::path r = fs::path(caminhoNativo(entrada.pastaRelacoes)) / (x.codigo + ".csv");
                         std::error_code ec;
-                        if (fs::exists(r, ec)) aplicaRelacoes(inc, r.string());
+                        std::map<std::pair<ClasseFicha, int64_t>, int> linhas;
+                        if (fs::exists(r, ec))
+                            for (const auto& [n, texto] : aplicaRelacoes(inc, r.string(), linhas)) problemas.push_back(texto);
                     }
+                    for (const auto& p : inc.problemasRelacoes()) problemas.push_back(p.texto);
                     const auto sem = inc.fichasSemDestino();
-                    if (!sem.empty()) {
+                    if (!problemas.empty()) {
+                        x.saida = 2;
+                        x.situacao = "recusada: relações que não podem ser gravadas:";
+                        for (const auto& t : problemas) x.situacao += " " + t;
+                        inc.fechaFichas();
+                    } else if (!sem.empty()) {
                         x.saida = 2;
                         x.situacao = "recusada: " + std::to_string(sem.size()) + " ficha(s) sem ficha de destino:";
                         for (const auto& [c, i] : sem)

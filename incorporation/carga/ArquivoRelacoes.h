@@ -6,7 +6,11 @@
 // incorporation apply them to the allocation matching before a run.
 #include "incorporation/carga/Fichas.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kimb::incorp {
 
@@ -17,8 +21,13 @@ const char* nomeClasseFicha(ClasseFicha c);
 // The class of one of those names (the related classes only); false when none.
 bool classeFichaDeNome(const std::string& nome, ClasseFicha& c);
 
-// Applies the relations of `arquivo` to the matching sets of `inc`. Throws
-// kimb::Erro naming the line of a relation it cannot apply.
-void aplicaRelacoes(Incorporacao& inc, const std::string& arquivo);
+// Applies the relations of `arquivo` to the matching sets of `inc` (an empty
+// destination takes the relation away). Returns the lines it cannot apply (a
+// malformed line, a source allocation the file lacks, a source named a second
+// time), each naming its line; `linhas` gets the line of every relation
+// applied, by class and source allocation. Throws kimb::Erro when the file
+// cannot be read.
+std::vector<std::pair<int, std::string>> aplicaRelacoes(Incorporacao& inc, const std::string& arquivo,
+                                                        std::map<std::pair<ClasseFicha, int64_t>, int>& linhas);
 
 } // namespace kimb::incorp
