@@ -76,8 +76,12 @@ void DESALD(Incorporacao& inc) {
     RecordSet cadastrados("decretos");
     e.carrega(cadastrados, "SELECT DECRETO FROM CADDECRETO", {}, "DECRETO");
     RecordSet existentes("alteracoes");
-    e.carrega(existentes, "SELECT NLANC_UG, FICHA_UG, DECRETO, VALOR FROM DESALD WHERE EMPRESA_UG = ?",
-              {Valor(ctx.EMPRESA_UG)}, "NLANC_UG;FICHA_UG;DECRETO");
+    // Those of this source on the target entity's allocations: another target
+    // may receive a source of the same code.
+    e.carrega(existentes,
+              "SELECT A.NLANC_UG, A.FICHA_UG, A.DECRETO, A.VALOR FROM DESALD A INNER JOIN DESDIS B ON B.FICHA = A.FICHA "
+              "WHERE B.EMPRESA = ? AND A.EMPRESA_UG = ?",
+              {Valor(ctx.EMPRESA), Valor(ctx.EMPRESA_UG)}, "NLANC_UG;FICHA_UG;DECRETO");
     FichasAlvo fichas;
     fichas.carrega(e, "DESDIS");
 
@@ -113,8 +117,8 @@ void DESALD(Incorporacao& inc) {
                 // Emptied by a disincorporation: the file's value comes back.
                 if (sinal(existentes.valor("VALOR")) == 0 &&
                     e.executaLinha("UPDATE DESALD SET VALOR = ? WHERE EMPRESA_UG = ? AND NLANC_UG = ? AND FICHA_UG = ? "
-                                   "AND DECRETO = ?",
-                                   {valor, Valor(ctx.EMPRESA_UG), nlanc, fichaUg, decreto}))
+                                   "AND DECRETO = ? AND FICHA IN (SELECT FICHA FROM DESDIS WHERE EMPRESA = ?)",
+                                   {valor, Valor(ctx.EMPRESA_UG), nlanc, fichaUg, decreto, Valor(ctx.EMPRESA)}))
                     existentes.defineValor("VALOR", valor);
                 continue;
             }
@@ -148,8 +152,10 @@ void RESERVA(Incorporacao& inc) {
         ctx.FICHA.clear();
         ctx.NLANC_UG = 0;
         RecordSet alvo("reservas");
-        e.carrega(alvo, "SELECT RESERVA, RESERVA_UG, VALOR FROM RESERVA WHERE EMPRESA_UG = ?", {Valor(ctx.EMPRESA_UG)},
-                  "RESERVA_UG");
+        e.carrega(alvo,
+                  "SELECT A.RESERVA, A.RESERVA_UG, A.VALOR FROM RESERVA A INNER JOIN DESDIS B ON B.FICHA = A.FICHA "
+                  "WHERE B.EMPRESA = ? AND A.EMPRESA_UG = ?",
+                  {Valor(ctx.EMPRESA), Valor(ctx.EMPRESA_UG)}, "RESERVA_UG");
         FichasAlvo fichas;
         fichas.carrega(e, "DESDIS");
         const int fReserva = reservas.campo("RESERVA"), fFicha = reservas.campo("FICHA"), fValor = reservas.campo("VALOR");

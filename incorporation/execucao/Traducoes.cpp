@@ -148,7 +148,10 @@ int64_t Historicos::histo(const Valor& histoArquivo) const {
 }
 
 void CompromissosDaOrigem::carrega(Etapa& e) {
-    e.carrega(rs_, "SELECT PKEMP, PKEMP_UG FROM DESPES WHERE EMPRESA_UG = ?", {Valor(e.ctx().EMPRESA_UG)});
+    e.carrega(rs_,
+              "SELECT A.PKEMP, A.PKEMP_UG FROM DESPES A INNER JOIN DESDIS B ON B.FICHA = A.FICHA "
+              "WHERE B.EMPRESA = ? AND A.EMPRESA_UG = ?",
+              {Valor(e.ctx().EMPRESA), Valor(e.ctx().EMPRESA_UG)});
 }
 
 int64_t CompromissosDaOrigem::pkemp(const Valor& pkempArquivo) {

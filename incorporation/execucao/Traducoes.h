@@ -100,7 +100,8 @@ private:
     std::unordered_map<std::string, int64_t> base_;   // text -> consolidated code
 };
 
-// The incorporated commitment of a source commitment key of the source entity.
+// The incorporated commitment of a source commitment key of the source entity
+// on the target entity's allocations.
 class CompromissosDaOrigem {
 public:
     void carrega(Etapa& e);
