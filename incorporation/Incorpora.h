@@ -11,6 +11,7 @@
 #include "incorporation/execucao/Contexto.h"
 #include "incorporation/carga/Fichas.h"
 #include "incorporation/resumo/Resumo.h"
+#include "data/Valor.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@ class RecordSet;
 namespace bd {
 class Conexao;
 class ErroBanco;
+class Transacao;
 } // namespace bd
 namespace troca {
 class Pacote;
@@ -270,6 +272,15 @@ public:
     // Counted by Etapa: a unit of work undone (not committed).
     void etapaDesfeita() { ++etapasDesfeitas_; }
 
+    // A dry run (Simulacao.h): the one transaction every unit of work of the
+    // run joins, rolled back at its end; null in a real run.
+    bd::Transacao* simulacao() const { return simulacao_; }
+    void defineSimulacao(bd::Transacao* t) { simulacao_ = t; }
+    // First column of the first row of a query outside the steps' units of
+    // work: in the dry run's transaction when there is one (it sees what the
+    // run wrote), else in a transaction of its own.
+    Valor valorForaDasEtapas(const std::string& sql);
+
 private:
     std::string guardaResumo(const EntradaIncorporacao& entrada, const ResultadoIncorporacao& res, size_t etapas);
     std::string nomeEntidadeOrigem();
@@ -279,6 +290,7 @@ private:
     std::string ARQUIVO_;
     std::vector<std::string> recusas_;
     size_t etapasDesfeitas_ = 0;
+    bd::Transacao* simulacao_ = nullptr;
     struct CachePkemp;
     std::unique_ptr<CachePkemp> cachePkemp_;
 };

@@ -150,7 +150,9 @@ TEST_F(Empenho, FalhaNoMeioNaoDeixaEmpenhosNemChaves) {
     falhas::falhaNoTexto("UPDATE DESPES SET DOTAC"); // right after the commitment was written
     EXPECT_THROW(EMPENHO(*inc), kimb::Erro);
     EXPECT_EQ(linhasDe("DESPES"), linhas);
-    EXPECT_EQ(bd::valorGerador(dm->Conexao, "GEN_DESPES"), 0);
+    // The generator stands outside the transaction: it stays past the number the
+    // undone commitment took (1000), so no other session is handed it again.
+    EXPECT_EQ(bd::valorGerador(dm->Conexao, "GEN_DESPES"), 1001);
     Etapa depois(*inc, "LIQUIDACAO");
     EXPECT_TRUE(inc->Traz_PKEMP(depois, "45", "3").nulo());
 }

@@ -238,7 +238,7 @@ TEST_F(Transferencia, OrdemDeCreditoNoUltimoDiaComHora) {
     EXPECT_EQ(n("SELECT COUNT(*) FROM ORDCRE"), 3);
 }
 
-TEST_F(Transferencia, OrdemDeCreditoRecusadaDesfazTodasEOGeradorVolta) {
+TEST_F(Transferencia, OrdemDeCreditoRecusadaDesfazTodasEOGeradorNaoRecua) {
     receita(1, "1111", "2024-02-01", 100);
     receita(2, "2222", "2024-02-01", 30);
     ordem(5, "2222", "2024-03-01", 12.5);
@@ -249,12 +249,14 @@ TEST_F(Transferencia, OrdemDeCreditoRecusadaDesfazTodasEOGeradorVolta) {
     EXPECT_EQ(ui.mensagens[1].texto,
               "Nenhuma das 3 ordens de crédito de depósito de receita foi gravada: a base recusou 1 delas.");
     EXPECT_EQ(n("SELECT COUNT(*) FROM ORDCRE"), 1);
-    EXPECT_EQ(gerador(), 6);
+    // A generator only moves forward: one another module set past the table's
+    // numbers is left where it is.
+    EXPECT_EQ(gerador(), 90);
 
     // Without the fault the three are written.
     ORDCRE(*inc);
     EXPECT_EQ(n("SELECT COUNT(*) FROM ORDCRE"), 4);
-    EXPECT_EQ(gerador(), 9);
+    EXPECT_EQ(gerador(), 90);
 }
 
 TEST_F(Transferencia, OrdensCreditoDaEntidade) {

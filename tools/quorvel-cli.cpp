@@ -8,9 +8,17 @@
 //               [--relacao R.csv] [--criar-entidade] [--gravar]
 //   quorvel-cli [--ini PASTA | --base CAMINHO] incorporar --arquivo F --entidade E
 //               --de DD/MM/AAAA --ate DD/MM/AAAA [--relacao R.csv] [--criar-entidade]
-//               [--resumo SAIDA.txt|SAIDA.pdf]
+//               [--resumo SAIDA.txt|SAIDA.pdf] [--simular]
 //   quorvel-cli [--ini PASTA | --base CAMINHO] desincorporar --arquivo F --entidade E
-//               --de DD/MM/AAAA --ate DD/MM/AAAA [--sim]
+//               --de DD/MM/AAAA --ate DD/MM/AAAA [--sim | --simular]
+//
+//   quorvel-cli [--ini PASTA | --base CAMINHO] incorporar-lote --pasta DIR --de DD/MM/AAAA
+//               --ate DD/MM/AAAA [--relacoes DIR] [--criar-entidade] [--simular]
+//   quorvel-cli [--ini PASTA | --base CAMINHO] situacao [--ano AAAA] [--saida SAIDA.txt|SAIDA.pdf]
+//
+// --simular: a dry run. The whole run (and its closing check) inside one
+// transaction rolled back at the end; the output begins "SIMULAÇÃO — nada foi
+// gravado"; only the kept summary, marked as a simulation, stays.
 //
 // The database is found as the program finds it (Kimb.ini of the program
 // folder, or of --ini PASTA), or given with --base (a file or host:path).
@@ -33,6 +41,7 @@
 //
 // desincorporar runs the window's "Desincorporar" for the target entity of
 // the file's entity E: --sim answers Yes to its two questions.
+#include "common/Andamento.h"
 #include "common/Erro.h"
 #include "common/ErroSistema.h"
 #include "common/Interacao.h"
@@ -43,9 +52,13 @@
 #include "export/GeraArquivo.h"
 #include "export/Inconsistencia.h"
 #include "incorporation/carga/Carga.h"
+#include "incorporation/carga/ArquivoRelacoes.h"
 #include "incorporation/desincorporacao/Desincorpora.h"
+#include "incorporation/execucao/Simulacao.h"
 #include "incorporation/Incorpora.h"
 #include "incorporation/resumo/ResumoArquivo.h"
+#include "incorporation/situacao/Situacao.h"
+#include "incorporation/lote/Lote.h"
 #include "report/RelAnalise.h"
 #include "report/janelas/ImprimeResumo.h"
 
@@ -58,28 +71,43 @@
 #include <iostream>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <chrono>
 
 using namespace kimb;
 
 namespace {
 
+// On a terminal the progress is one line on stderr rewritten in place (step,
+// rows, rows per second, time left); otherwise plain lines: the status of
+// each step, and how many rows it took and how fast when its rows end.
 class InteracaoTerminal : public Interacao {
 public:
     void status(const std::string& t) override {
+        andamento_.status(t);
         if (t == ultimoStatus_ || t == "...") return;
         ultimoStatus_ = t;
-        limpaLinha();
+        if (tty_) {
+            desenha(true);
+            if (ttySaida_) return; // the line shows it
+            limpaLinha();
+        }
         std::cout << t << '\n' << std::flush;
     }
     void progresso(long atual, long total, int barra) override {
-        if (barra != 0 || !tty_ || total <= 0) return;
-        std::fprintf(stderr, "\r[%3ld%%] %ld de %ld", atual * 100 / total, atual, total);
-        std::fflush(stderr);
-        linhaAberta_ = atual > 0;
+        andamento_.progresso(atual, total, barra);
+        if (tty_) {
+            desenha(false);
+            return;
+        }
+        const std::string fim = andamento_.encerrada();
+        // On stderr: stdout carries what commands print as data (relacionar's CSV).
+        if (!fim.empty()) std::cerr << "  " << fim << '\n' << std::flush;
     }
     bool pergunta(const std::string& titulo, const std::string& texto) override {
         limpaLinha();
@@ -94,6 +122,9 @@ public:
         ultimaMensagem = texto;
     }
     std::string ultimaMensagem;
+    ~InteracaoTerminal() override { limpaLinha(); }
+    // Ends the progress line (before the command prints its results).
+    void encerraProgresso() { limpaLinha(); }
 
 private:
     static std::string linhas(std::string t) {
@@ -101,13 +132,45 @@ private:
             if (c == '\r') c = '\n';
         return t;
     }
+    // The line again, at most ten times a second unless `agora`.
+    void desenha(bool agora) {
+        const auto t = std::chrono::steady_clock::now();
+        if (!agora && t - ultimoDesenho_ < std::chrono::milliseconds(100)) return;
+        ultimoDesenho_ = t;
+        std::string l = andamento_.linha(t);
+        if (l.empty()) return;
+        // One line: cut to the terminal's width (by characters, not bytes).
+        const size_t largura = larguraTerminal();
+        size_t chars = 0, corte = l.size();
+        for (size_t i = 0; i < l.size(); ++i)
+            if ((static_cast<unsigned char>(l[i]) & 0xC0) != 0x80 && ++chars > largura) {
+                corte = i;
+                break;
+            }
+        l.resize(corte);
+        std::fputs("\r\033[K", stderr);
+        std::fputs(l.c_str(), stderr);
+        std::fflush(stderr);
+        linhaAberta_ = true;
+    }
+    static size_t larguraTerminal() {
+        winsize w{};
+        if (ioctl(2, TIOCGWINSZ, &w) == 0 && w.ws_col > 1) return w.ws_col - 1;
+        return 79;
+    }
     void limpaLinha() {
-        if (linhaAberta_) std::fputs("\r\033[K", stderr);
+        if (linhaAberta_) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
         linhaAberta_ = false;
     }
     bool tty_ = isatty(2);
+    bool ttySaida_ = isatty(1);
     bool linhaAberta_ = false;
     std::string ultimoStatus_;
+    Andamento andamento_;
+    std::chrono::steady_clock::time_point ultimoDesenho_{};
 };
 
 int uso() {
@@ -120,9 +183,12 @@ int uso() {
                  "              [--relacao R.csv] [--criar-entidade] [--gravar]\n"
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] incorporar --arquivo F --entidade E\n"
                  "              --de DD/MM/AAAA --ate DD/MM/AAAA [--relacao R.csv] [--criar-entidade]\n"
-                 "              [--resumo SAIDA.txt|SAIDA.pdf]\n"
+                 "              [--resumo SAIDA.txt|SAIDA.pdf] [--simular]\n"
                  "  quorvel-cli [--ini PASTA | --base CAMINHO] desincorporar --arquivo F --entidade E\n"
-                 "              --de DD/MM/AAAA --ate DD/MM/AAAA [--sim]\n"
+                 "              --de DD/MM/AAAA --ate DD/MM/AAAA [--sim | --simular]\n"
+                 "  quorvel-cli [--ini PASTA | --base CAMINHO] incorporar-lote --pasta DIR --de DD/MM/AAAA\n"
+                 "              --ate DD/MM/AAAA [--relacoes DIR] [--criar-entidade] [--simular]\n"
+                 "  quorvel-cli [--ini PASTA | --base CAMINHO] situacao [--ano AAAA] [--saida SAIDA.txt|SAIDA.pdf]\n"
                  "saída: 0 concluído; 1 falha (incorporar: etapa com erro, ou diferenças entre o arquivo\n"
                  "       e a base consolidada na conferência); 2 recusado; 64 uso incorreto\n";
     return 64;
@@ -182,24 +248,7 @@ int lerXml(const std::string& arquivo) {
 
 using incorp::ClasseFicha;
 
-const char* nomeClasse(ClasseFicha c) {
-    switch (c) {
-    case ClasseFicha::DespesaOR: return "despesa";
-    case ClasseFicha::ReceitaOR: return "receita";
-    case ClasseFicha::ReceitaEX: return "receita-extra";
-    case ClasseFicha::DespesaEX: break;
-    }
-    return "despesa-extra";
-}
-
-bool classeDeNome(const std::string& nome, ClasseFicha& c) {
-    for (ClasseFicha k : incorp::kClassesRelacionadas)
-        if (nome == nomeClasse(k)) {
-            c = k;
-            return true;
-        }
-    return false;
-}
+const char* nomeClasse(ClasseFicha c) { return incorp::nomeClasseFicha(c); }
 
 bool inteiro(const std::string& t, int64_t& v) {
     if (t.empty()) return false;
@@ -208,15 +257,6 @@ bool inteiro(const std::string& t, int64_t& v) {
     if (!fim || *fim) return false;
     v = x;
     return true;
-}
-
-std::vector<std::string> campos(const std::string& linha) {
-    std::vector<std::string> r;
-    std::stringstream ss(linha);
-    std::string c;
-    while (std::getline(ss, c, ';')) r.push_back(aparar(c));
-    if (!linha.empty() && linha.back() == ';') r.emplace_back();
-    return r;
 }
 
 std::string csv(const std::string& t) {
@@ -241,55 +281,6 @@ std::string entidadeDoArquivo(TDM& dm, const std::string& e) {
     for (size_t i = 0; i < lista.linhasArmazenadas(); ++i)
         if (maiusculasWin1252(aparar(lista.valor(i, cNome).comoTexto())) == procurado) return lista.valor(i, cNome).comoTexto();
     throw Erro("Entidade " + e + " não encontrada no arquivo.");
-}
-
-// Applies the relations of a file "classe;ficha_origem;ficha_destino" (an
-// empty destination takes the relation away). Returns the lines it cannot
-// apply (a malformed line, a source allocation the file lacks, a source named
-// a second time), each naming its line; `linhas` gets the line of every
-// relation applied, by class and source allocation.
-std::vector<std::pair<int, std::string>> aplicaRelacoes(incorp::Incorporacao& inc, const std::string& arquivo,
-                                                        std::map<std::pair<ClasseFicha, int64_t>, int>& linhas) {
-    std::ifstream f(caminhoNativo(arquivo));
-    if (!f) throw Erro("Arquivo de relações não encontrado: " + arquivo);
-    std::vector<std::pair<int, std::string>> problemas;
-    std::string linha;
-    int n = 0;
-    while (std::getline(f, linha)) {
-        ++n;
-        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-        if (aparar(linha).empty()) continue;
-        const auto c = campos(linha);
-        ClasseFicha classe = ClasseFicha::DespesaOR;
-        const bool ehClasse = !c.empty() && classeDeNome(c[0], classe);
-        if (!ehClasse && n == 1) continue; // header
-        const std::string onde = arquivo + ", linha " + std::to_string(n) + ": ";
-        int64_t origem = 0, destino = 0;
-        if (!ehClasse || c.size() < 3 || !inteiro(c[1], origem) || (!c[2].empty() && !inteiro(c[2], destino))) {
-            problemas.emplace_back(n, onde + "use classe;ficha_origem;ficha_destino (classe despesa, receita ou receita-extra).");
-            continue;
-        }
-        RecordSet& m = inc.fichas(classe);
-        const int fUg = m.campo("FICHA_UG");
-        size_t achada = static_cast<size_t>(-1);
-        for (size_t i = 0; i < m.linhasArmazenadas() && achada == static_cast<size_t>(-1); ++i)
-            if (m.valor(i, fUg).comoInteiro() == origem && !m.valor(i, fUg).nulo()) achada = i;
-        if (achada == static_cast<size_t>(-1)) {
-            problemas.emplace_back(n, onde + "a ficha " + c[1] + " (" + c[0] + ") não está entre as fichas da entidade no arquivo.");
-            continue;
-        }
-        const auto [antes, nova] = linhas.emplace(std::make_pair(classe, origem), n);
-        if (!nova) {
-            problemas.emplace_back(n, onde + "a ficha " + c[1] + " (" + c[0] + ") já foi relacionada na linha " +
-                                          std::to_string(antes->second) + ".");
-            continue;
-        }
-        if (c[2].empty())
-            inc.removeRelacao(classe, achada);
-        else
-            inc.relaciona(classe, achada, destino);
-    }
-    return problemas;
 }
 
 // The matching as CSV: every source allocation of the related classes.
@@ -363,7 +354,7 @@ int preparaFichas(TDM& dm, InteracaoTerminal& ui, incorp::Incorporacao& inc, std
     std::vector<std::pair<int, std::string>> problemas;
     std::map<std::pair<ClasseFicha, int64_t>, int> linhas;
     if (op.count("--relacao"))
-        problemas = aplicaRelacoes(inc, op["--relacao"], linhas);
+        problemas = incorp::aplicaRelacoes(inc, op["--relacao"], linhas);
     for (const auto& p : inc.problemasRelacoes()) {
         const auto it = linhas.find({p.classe, p.fichaUg});
         if (it == linhas.end())
@@ -422,8 +413,8 @@ std::vector<incorp::PassoIncorporacao> etapasDeTeste() {
 
 // The summary into --resumo: a PDF of the printed report, or the text kept in
 // Incorporacoes/.
-void gravaResumo(TDM& dm, const std::string& saida, const std::string& textoGuardado, const incorp::Resumo& resumo,
-                 int argc, char** argv) {
+void gravaSaida(const std::string& saida, const std::string& texto, const relatorio::CabecalhoResumo& cab,
+                const std::vector<std::string>& linhas, int argc, char** argv, const relatorio::OpcoesRelatorio& opcoes = {}) {
     std::string ext = saida.size() >= 4 ? saida.substr(saida.size() - 4) : std::string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".pdf") {
@@ -431,12 +422,12 @@ void gravaResumo(TDM& dm, const std::string& saida, const std::string& textoGuar
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        if (relatorio::salvaPdfResumo(caminhoNativo(saida), relatorio::leCabecalhoResumo(dm), resumo.linhas()) < 1)
+        if (relatorio::salvaPdfResumo(caminhoNativo(saida), cab, linhas, opcoes) < 1)
             throw Erro("Não foi possível gravar o resumo em " + saida);
         return;
     }
     std::ofstream f(caminhoNativo(saida), std::ios::binary | std::ios::trunc);
-    f << textoGuardado;
+    f << texto;
     f.flush();
     if (!f) throw Erro("Não foi possível gravar o resumo em " + saida);
 }
@@ -445,6 +436,13 @@ int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
                int argc, char** argv) {
     const std::vector<incorp::PassoIncorporacao> teste = etapasDeTeste();
     incorp::Incorporacao inc(dm, ui);
+    // A dry run: from the entity on, everything inside one transaction
+    // rolled back at the end.
+    std::optional<incorp::Simulacao> simulacao;
+    if (flags.count("--simular")) {
+        std::cout << incorp::kLinhaSimulacao << '\n' << std::flush;
+        simulacao.emplace(inc);
+    }
     if (int rc = preparaFichas(dm, ui, inc, op, flags)) return rc;
     // As the window's run refuses while red rows are shown.
     if (listaSemDestino(inc)) {
@@ -461,6 +459,8 @@ int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
         std::cerr << "Atenção: execução de teste restrita às etapas (QUORVEL_ETAPAS): " << lista << '\n';
     }
     const incorp::ResultadoIncorporacao r = teste.empty() ? inc.incorpora(e) : inc.incorporaEtapas(e, teste);
+    ui.encerraProgresso();
+    if (simulacao) simulacao->encerra();
     if (r.fim == incorp::FimIncorporacao::Recusada) return 2;
     std::cout << '\n';
     for (const auto& l : inc.resumo.linhas()) std::cout << l << '\n';
@@ -476,7 +476,7 @@ int incorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string
         } else {
             for (const auto& l : inc.resumo.linhas()) texto += l + "\n";
         }
-        gravaResumo(dm, op["--resumo"], texto, inc.resumo, argc, argv);
+        gravaSaida(op["--resumo"], texto, relatorio::leCabecalhoResumo(dm), inc.resumo.linhas(), argc, argv);
     }
     if (r.fim != incorp::FimIncorporacao::Concluida) return 1;
     // The run has said so (and the summary lists them).
@@ -502,7 +502,8 @@ int desincorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::str
     e.dataInicial = op["--de"];
     e.dataFinal = op["--ate"];
     e.nomeEntidade = win1252ParaUtf8(aparar(nome));
-    if (!flags.count("--sim")) {
+    const bool simular = flags.count("--simular") > 0;
+    if (!flags.count("--sim") && !simular) {
         const incorp::ResultadoDesincorporacao r = incorp::previaDesincorporacao(inc, e);
         if (r.fim == incorp::FimDesincorporacao::Recusada) return 2;
         std::cout << "Seria desincorporado o período de " << aparar(e.dataInicial) << " até " << aparar(e.dataFinal)
@@ -512,8 +513,15 @@ int desincorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::str
         return 2;
     }
     ui.resposta = true;
+    std::optional<incorp::Simulacao> simulacao;
+    if (simular) {
+        std::cout << incorp::kLinhaSimulacao << '\n' << std::flush;
+        simulacao.emplace(inc);
+    }
     const incorp::ResultadoDesincorporacao r = incorp::desincorpora(inc, e);
     ui.resposta = false;
+    ui.encerraProgresso();
+    if (simulacao) simulacao->encerra();
     switch (r.fim) {
     case incorp::FimDesincorporacao::Recusada:
     case incorp::FimDesincorporacao::NaoConfirmada: return 2;
@@ -528,6 +536,73 @@ int desincorporar(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::str
     return 1;
 }
 
+// ---------------------------------------------------------- incorporar-lote
+
+// Every exchange file under --pasta, every entity in each, for the period;
+// the overview printed and kept (text, and the printed report as PDF beside it).
+int incorporarLote(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op,
+                   const std::set<std::string>& flags, int argc, char** argv) {
+    incorp::EntradaLote e;
+    e.pasta = op["--pasta"];
+    e.dataInicial = op["--de"];
+    e.dataFinal = op["--ate"];
+    if (op.count("--relacoes")) e.pastaRelacoes = op["--relacoes"];
+    e.simular = flags.count("--simular") > 0;
+    e.criarEntidade = flags.count("--criar-entidade") > 0;
+    if (e.simular) std::cout << incorp::kLinhaSimulacao << '\n' << std::flush;
+    const incorp::ResultadoLote r = incorp::incorporaLote(dm, ui, e);
+    ui.encerraProgresso();
+    std::cout << '\n';
+    for (const auto& l : r.visaoGeral) std::cout << l << '\n';
+    if (!r.arquivoVisaoGeral.empty()) {
+        std::string pdf = r.arquivoVisaoGeral.substr(0, r.arquivoVisaoGeral.size() - 4) + ".pdf";
+        relatorio::OpcoesRelatorio opcoes;
+        opcoes.titulo = "INCORPORAÇÃO DE TODAS AS ENTIDADES";
+        try {
+            gravaSaida(pdf, {}, relatorio::leCabecalhoResumo(dm), r.visaoGeral, argc, argv, opcoes);
+        } catch (const std::exception& ex) {
+            std::cerr << "Atenção: " << ex.what() << '\n';
+            pdf.clear();
+        }
+        std::cout << "Visão geral guardada em: " << r.arquivoVisaoGeral << (pdf.empty() ? "" : " e " + pdf) << '\n';
+    }
+    std::cout << std::flush;
+    return r.saida;
+}
+
+// ------------------------------------------------------------------ situacao
+
+// Where the consolidation stands in the consolidated database: per source
+// entity, the months incorporated and missing, the last run, the totals per
+// month; --saida writes it too (text, or the printed report as PDF).
+int situacao(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>& op, int argc, char** argv) {
+    incorp::Incorporacao inc(dm, ui);
+    inc.preparaJanela();
+    if (inc.tipoEntidadeBase() != 1) {
+        std::cerr << "Erro: a situação da consolidação é vista na base da Prefeitura (entidade do tipo 1).\n";
+        return 1;
+    }
+    int ano = inc.ctx.MEXER;
+    if (op.count("--ano")) {
+        int64_t a = 0;
+        if (!inteiro(op["--ano"], a) || a < 1900 || a > 9999) return uso();
+        ano = static_cast<int>(a);
+    }
+    const incorp::SituacaoConsolidacao s = incorp::levantaSituacao(dm.Conexao, ano, incorp::pastaResumosPadrao());
+    const std::vector<std::string> linhas = incorp::textoSituacao(s);
+    for (const auto& l : linhas) std::cout << l << '\n';
+    std::cout << std::flush;
+    if (op.count("--saida")) {
+        std::string texto;
+        for (const auto& l : linhas) texto += l + "\n";
+        relatorio::OpcoesRelatorio opcoes;
+        opcoes.titulo = "SITUAÇÃO DA CONSOLIDAÇÃO";
+        opcoes.larguraFixa = true;
+        gravaSaida(op["--saida"], texto, relatorio::leCabecalhoResumo(dm), linhas, argc, argv, opcoes);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -536,7 +611,7 @@ int main(int argc, char** argv) {
     std::string comando;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--criar-entidade" || a == "--gravar" || a == "--sim") {
+        if (a == "--criar-entidade" || a == "--gravar" || a == "--sim" || a == "--simular") {
             flags.insert(a);
         } else if (a.rfind("--", 0) == 0) {
             if (i + 1 >= argc) return uso();
@@ -549,11 +624,15 @@ int main(int argc, char** argv) {
     }
     for (const auto& [k, v] : op)
         if (k != "--ini" && k != "--base" && k != "--ate-mes" && k != "--pasta" && k != "--arquivo" && k != "--entidade" &&
-            k != "--relacao" && k != "--de" && k != "--ate" && k != "--resumo")
+            k != "--relacao" && k != "--de" && k != "--ate" && k != "--resumo" && k != "--ano" && k != "--saida" &&
+            k != "--relacoes")
             return uso();
     if (flags.count("--gravar") && comando != "relacionar") return uso();
     if (flags.count("--sim") && comando != "desincorporar") return uso();
-    if (flags.count("--criar-entidade") && comando != "relacionar" && comando != "incorporar") return uso();
+    if (flags.count("--simular") && comando != "incorporar" && comando != "desincorporar" && comando != "incorporar-lote")
+        return uso();
+    if (flags.count("--criar-entidade") && comando != "relacionar" && comando != "incorporar" && comando != "incorporar-lote")
+        return uso();
     if (comando.empty()) return uso();
 
     InteracaoTerminal ui;
@@ -562,10 +641,17 @@ int main(int argc, char** argv) {
             if (!op.count("--arquivo")) return uso();
             return lerXml(op["--arquivo"]);
         }
-        const bool periodo = comando == "incorporar" || comando == "desincorporar";
+        const bool lote = comando == "incorporar-lote";
+        const bool periodo = comando == "incorporar" || comando == "desincorporar" || lote;
         const bool comFichas = comando == "relacionar" || periodo;
-        if (comando != "verificar" && comando != "corrigir" && comando != "gerar-xml" && !comFichas) return uso();
-        if (comFichas && (!op.count("--arquivo") || !op.count("--entidade"))) return uso();
+        if (comando != "verificar" && comando != "corrigir" && comando != "gerar-xml" && comando != "situacao" &&
+            !comFichas)
+            return uso();
+        if ((op.count("--ano") || op.count("--saida")) && comando != "situacao") return uso();
+        if (comFichas && !lote && (!op.count("--arquivo") || !op.count("--entidade"))) return uso();
+        if (lote && (!op.count("--pasta") || op.count("--arquivo") || op.count("--entidade") || op.count("--relacao")))
+            return uso();
+        if (op.count("--relacoes") && !lote) return uso();
         if (periodo && (!op.count("--de") || !op.count("--ate"))) return uso();
         if (!periodo && (op.count("--de") || op.count("--ate"))) return uso();
         if (comando != "incorporar" && op.count("--resumo")) return uso();
@@ -586,6 +672,8 @@ int main(int argc, char** argv) {
         if (comando == "relacionar") return relacionar(dm, ui, op, flags);
         if (comando == "incorporar") return incorporar(dm, ui, op, flags, argc, argv);
         if (comando == "desincorporar") return desincorporar(dm, ui, op, flags);
+        if (comando == "situacao") return situacao(dm, ui, op, argc, argv);
+        if (comando == "incorporar-lote") return incorporarLote(dm, ui, op, flags, argc, argv);
 
         if (comando == "verificar") return imprimeVerificacao(exporta::verifica_inconsistencia(dm, mes));
         if (comando == "corrigir") {
@@ -607,6 +695,7 @@ int main(int argc, char** argv) {
         if (ec) throw Erro("Não foi possível criar a pasta \"" + caminhoNativo(pasta) + "\": " + mensagemSistema(ec.value()) + ".");
         exporta::GeradorArquivo gerador(dm, ui);
         auto r = gerador.executa(mes, pasta);
+        ui.encerraProgresso();
         if (r.fim == exporta::FimExportacao::Cancelada) return 2;
         std::cout << "Arquivo: " << r.arquivo << '\n';
         return 0;

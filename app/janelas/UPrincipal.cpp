@@ -5,6 +5,8 @@
 #include "dm/BaseDados.h"
 #include "export/janelas/UGeraArquivo.h"
 #include "incorporation/janelas/UIncorpora.h"
+#include "incorporation/janelas/ULote.h"
+#include "incorporation/janelas/USituacao.h"
 #include "ui/InteracaoQt.h"
 
 #include <QCloseEvent>
@@ -17,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -164,6 +168,21 @@ TFrmPrincipal::TFrmPrincipal(TDM& dm, QWidget* pai)
     connect(SbIncorpora, &QPushButton::clicked, this, &TFrmPrincipal::SbIncorporaClick);
     connect(BtnFechar, &QPushButton::clicked, this, &TFrmPrincipal::BtnFecharClick);
 
+    mnConsolidacao = menuBar()->addMenu("&Consolidação");
+    mnConsolidacao->setObjectName("mnConsolidacao");
+    acSituacao = mnConsolidacao->addAction("&Situação da Consolidação...");
+    acSituacao->setObjectName("acSituacao");
+    abreSituacao = [this, &dm] { mostraSituacao(this, dm); };
+    connect(acSituacao, &QAction::triggered, this, [this] {
+        if (abreSituacao) abreSituacao();
+    });
+    acIncorporaLote = mnConsolidacao->addAction("Incorporar &todas...");
+    acIncorporaLote->setObjectName("acIncorporaLote");
+    abreIncorporaLote = [this, &dm] { mostraIncorporaLote(this, dm); };
+    connect(acIncorporaLote, &QAction::triggered, this, [this] {
+        if (abreIncorporaLote) abreIncorporaLote();
+    });
+
     criaGeraArquivo = [&dm](QWidget* pai) -> QWidget* { return new TFrmGeraArquivo(pai, dm); };
     criaIncorpora = [&dm](QWidget* pai) -> QWidget* { return new TFrmIncorpora(dm, pai); };
     setFocusPolicy(Qt::StrongFocus);
@@ -198,6 +217,7 @@ void TFrmPrincipal::FormShow() {
     bool consolidadora = d.tipo == 1;
     GrGerar->setVisible(!consolidadora);
     GrLic->setVisible(consolidadora);
+    mnConsolidacao->menuAction()->setVisible(consolidadora);
     (consolidadora ? cabLic : cabGerar)->setChecked(true);
 }
 

@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QFrame;
@@ -64,6 +66,15 @@ public:
 
     QPointer<QWidget> FrmGeraArquivo;
     QPointer<QWidget> FrmIncorpora;
+
+    // Menu "&Consolidação" of the consolidated database: "&Situação da
+    // Consolidação..." opens the situation window (replaceable by tests).
+    QMenu* mnConsolidacao;
+    QAction* acSituacao;
+    std::function<void()> abreSituacao;
+    // "Incorporar &todas...": every entity of the files under a folder.
+    QAction* acIncorporaLote;
+    std::function<void()> abreIncorporaLote;
 
     // Factories of the two function windows (replaceable by tests).
     std::function<QWidget*(QWidget*)> criaGeraArquivo;

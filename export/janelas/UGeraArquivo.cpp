@@ -83,6 +83,9 @@ TFrmGeraArquivo::TFrmGeraArquivo(QWidget* pai, TDM& dm) : QWidget(pai), dm_(&dm)
     corpo->addLayout(form);
     corpo->addWidget(LblStatus);
     corpo->addWidget(Progresso);
+    lblAndamento = new QLabel(this);
+    lblAndamento->setObjectName("lblAndamento");
+    corpo->addWidget(lblAndamento);
     corpo->addWidget(new QLabel("Progresso Geral", this));
     corpo->addWidget(ProgressoGeral);
     corpo->addLayout(botoes);
@@ -174,12 +177,16 @@ void TFrmGeraArquivo::BtnOkClick() {
 }
 
 void TFrmGeraArquivo::status(const std::string& texto) {
+    andamento_.status(texto);
     LblStatus->setText(qs(texto));
     LblStatus->repaint();
 }
 
 void TFrmGeraArquivo::progresso(long atual, long total, int barra) {
     mostraProgresso(barra == 0 ? ProgressoGeral : Progresso, atual, total);
+    andamento_.progresso(atual, total, barra);
+    andamento_.encerrada();
+    if (barra == 1) lblAndamento->setText(qs(andamento_.linhas()));
     // The run reports progress a few times a second at most: enough for the
     // bars to repaint and for a click on "Cancelar" to be taken in.
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 #pragma once
 // Export window: the last month to carry, the folder of the file, the
 // consistency report, and the run with its two progress bars.
+#include "common/Andamento.h"
 #include "common/Interacao.h"
 #include "ui/Controles.h"
 
@@ -30,6 +31,8 @@ public:
     QProgressBar* Progresso;
     QLabel* LblStatus;
     QProgressBar* ProgressoGeral;
+    // Beside the step's bar: its rows, rows per second and time left.
+    QLabel* lblAndamento;
     CaixaMes* CbMes;
     QLineEdit* edCaminho;
     QPushButton* RzBitBtn1;
@@ -68,6 +71,7 @@ private:
     TDM* dm() const { return dm_; }
     TDM* dm_;
     bool mostrado_ = false;
+    Andamento andamento_;
     bool rodando_ = false;
 };
 

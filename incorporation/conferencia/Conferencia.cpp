@@ -384,11 +384,17 @@ const std::vector<std::string>& passosConferidos() {
 
 Conferencia confere(bd::Conexao& con, const troca::Pacote& pacote, const ContextoIncorporacao& ctx,
                     const std::vector<std::string>& passos) {
-    Conferencia c;
     bd::Transacao t(con, bd::ModoTransacao::LeituraInstantanea);
+    Conferencia c = confere(t, pacote, ctx, passos);
+    t.commit();
+    return c;
+}
+
+Conferencia confere(bd::Transacao& t, const troca::Pacote& pacote, const ContextoIncorporacao& ctx,
+                    const std::vector<std::string>& passos) {
+    Conferencia c;
     for (const Regra& r : regras())
         if (std::find(passos.begin(), passos.end(), r.passo) != passos.end()) confereRegra(t, pacote, ctx, r, c);
-    t.commit();
     return c;
 }
 

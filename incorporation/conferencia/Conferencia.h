@@ -23,7 +23,8 @@
 namespace kimb {
 namespace bd {
 class Conexao;
-}
+class Transacao;
+} // namespace bd
 namespace troca {
 class Pacote;
 }
@@ -65,6 +66,10 @@ const std::vector<std::string>& passosConferidos();
 // Compares the file rows of the steps named in `passos` (those that ran) with
 // the database, for the context's source and target entities and period.
 Conferencia confere(bd::Conexao& c, const troca::Pacote& pacote, const ContextoIncorporacao& ctx,
+                    const std::vector<std::string>& passos);
+// The same inside a transaction the caller holds (a dry run's, which sees
+// what the run wrote).
+Conferencia confere(bd::Transacao& t, const troca::Pacote& pacote, const ContextoIncorporacao& ctx,
                     const std::vector<std::string>& passos);
 
 } // namespace kimb::incorp

@@ -19,6 +19,7 @@
 #include "data/Transacao.h"
 #include "data/TravaExecucao.h"
 #include "incorporation/Incorpora.h"
+#include "incorporation/execucao/Simulacao.h"
 #include "incorporation/etapas/OrdensCredito.h"
 
 #include <chrono>
@@ -604,11 +605,26 @@ ResultadoDesincorporacao desincorpora(Incorporacao& inc, const EntradaDesincorpo
             // committed alone, journalled) and back on after it ends.
             bd::GatilhosDesligados gatilho(inc.conexao(), {"TU_VIEWLIQ"}, io);
             {
-                bd::Transacao t(inc.conexao());
-                bd::TravaLevantada trava(t);
-                Desincorporador(inc, t, p, res).executa();
+                // A dry run works inside its own transaction (rolled back at
+                // its end) under a savepoint; a real one in a unit of work.
+                std::optional<bd::Transacao> propria;
+                std::optional<bd::Savepoint> simulada;
+                bd::Transacao* t = inc.simulacao();
+                if (t) {
+                    simulada.emplace(*t);
+                } else {
+                    propria.emplace(inc.conexao());
+                    t = &*propria;
+                }
+                bd::TravaLevantada trava(*t);
+                Desincorporador(inc, *t, p, res).executa();
                 falhas::pontoDeMorte(kPontoCommit);
-                t.commit(); // the lock date goes back first
+                if (simulada) {
+                    trava.restaura();
+                    simulada->libera();
+                } else {
+                    t->commit(); // the lock date goes back first
+                }
             }
             gatilho.restaura();
         }
@@ -616,10 +632,11 @@ ResultadoDesincorporacao desincorpora(Incorporacao& inc, const EntradaDesincorpo
         fechar_todas_tabelas();
         res.fim = res.pendencias.empty() ? FimDesincorporacao::Concluida : FimDesincorporacao::Pendente;
         io.mensagem(TipoMensagem::Aviso, "Atenção",
-                    res.pendencias.empty()
+                    std::string(inc.simulacao() ? std::string(kLinhaSimulacao) + "\n\n" : std::string()) +
+                    (res.pendencias.empty()
                         ? std::string("Desincorporação efetuada com sucesso!")
                         : "Ainda constam " + std::to_string(res.pendencias.size()) +
-                              " registros com informações para desincorporar! Clique para desincorporar novamente!");
+                              " registros com informações para desincorporar! Clique para desincorporar novamente!"));
     } catch (const std::exception& e) {
         // Everything was rolled back; the lock date and the trigger are as before.
         res.fim = FimDesincorporacao::Falhou;

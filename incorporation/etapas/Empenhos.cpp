@@ -427,7 +427,7 @@ void EMPENHO(Incorporacao& inc) {
     // The keys were written by the step, not taken from the generator: move it
     // past them. (Generators stand outside transactions, so only after the
     // commit.)
-    ctx.PKEMP = inc.conexao().valor("SELECT MAX(COALESCE(PKEMP, 0)) + 1 FROM DESPES").comoInteiro();
+    ctx.PKEMP = inc.valorForaDasEtapas("SELECT MAX(COALESCE(PKEMP, 0)) + 1 FROM DESPES").comoInteiro();
     bd::avancaGerador(inc.conexao(), "GEN_DESPES", ctx.PKEMP);
 }
 

@@ -331,7 +331,7 @@ void geradores(Incorporacao& inc) {
     ContextoIncorporacao& ctx = inc.ctx;
     bd::Conexao& c = inc.conexao();
     auto proximo = [&](const char* sql) {
-        const Valor v = c.valor(sql);
+        const Valor v = inc.valorForaDasEtapas(sql);
         return v.nulo() ? int64_t{1} : v.comoInteiro();
     };
     ctx.ORDPG = proximo("SELECT MAX(COALESCE(ORDPG, 0))+1 AS ORDPG FROM ORDPAG");

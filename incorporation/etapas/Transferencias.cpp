@@ -242,7 +242,7 @@ void equilibraDepositos(Etapa& e) {
 // Generators stand outside transactions: set once the orders are committed.
 void geradorOrdensCredito(Incorporacao& inc) {
     bd::Conexao& c = inc.conexao();
-    const Valor proximo = c.valor("SELECT MAX(COALESCE(ORDCRE, 0))+1 AS ORDCRE FROM ORDCRE");
+    const Valor proximo = inc.valorForaDasEtapas("SELECT MAX(COALESCE(ORDCRE, 0))+1 AS ORDCRE FROM ORDCRE");
     inc.ctx._ORDCRE = proximo.nulo() ? 1 : proximo.comoInteiro();
     bd::avancaGerador(c, "GEN_ORDCRE", inc.ctx._ORDCRE);
 }

@@ -18,7 +18,13 @@ Etapa::Etapa(Incorporacao& inc, std::string nome, std::vector<std::string> gatil
     : inc_(inc), nome_(std::move(nome)), pontoLinha_("linha-" + nome_), pontoCommit_("commit-" + nome_) {
     if (!gatilhos.empty())
         gatilhos_ = std::make_unique<bd::GatilhosDesligados>(inc_.conexao(), std::move(gatilhos), inc_.io());
-    tra_ = std::make_unique<bd::Transacao>(inc_.conexao());
+    if (bd::Transacao* simulacao = inc_.simulacao()) {
+        tra_ = simulacao;
+        savepoint_ = std::make_unique<bd::Savepoint>(*tra_);
+    } else {
+        propria_ = std::make_unique<bd::Transacao>(inc_.conexao());
+        tra_ = propria_.get();
+    }
 }
 
 Etapa::~Etapa() {
@@ -27,14 +33,19 @@ Etapa::~Etapa() {
     trava_.reset(); // the lift goes with the rollback
     if (!concluida_) {
         try {
-            tra_->rollback();
+            if (savepoint_)
+                savepoint_.reset(); // back to the step's start; the dry run's transaction goes on
+            else
+                tra_->rollback();
         } catch (...) {
             // The engine rolls an abandoned transaction back itself.
         }
         for (auto& f : aoDesfazer_) f();
         inc_.etapaDesfeita();
     }
-    tra_.reset();
+    savepoint_.reset();
+    propria_.reset();
+    tra_ = nullptr;
     gatilhos_.reset(); // back on; a trigger that cannot be is told to the person by the guard
 }
 
@@ -229,8 +240,16 @@ void Etapa::commit() {
     comandos_.clear();
     copias_.clear();
     falhas::pontoDeMorte(pontoCommit_.c_str());
-    tra_->commit(); // puts the lock date back first
-    trava_.reset();
+    if (savepoint_) {
+        // Inside a dry run: the lock date back and the step kept in the run's
+        // transaction, which is rolled back at the run's end.
+        if (trava_) trava_->restaura();
+        trava_.reset();
+        savepoint_->libera();
+    } else {
+        tra_->commit(); // puts the lock date back first
+        trava_.reset();
+    }
     concluida_ = true;
     inc_.resumo.acrescenta(resumo_);
 }

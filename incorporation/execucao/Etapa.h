@@ -8,6 +8,11 @@
 // row go under a Savepoint of the transaction), reported to the person through
 // the error translation and counted by the step as rejected.
 //
+// In a dry run (Incorporacao::simulacao) every step works inside the run's one
+// transaction, under a savepoint of its own: "committed" releases the
+// savepoint, undone rolls back to it; the dry run rolls everything back at
+// its end.
+//
 // Triggers a step needs off are switched before its transaction starts
 // (ALTER TRIGGER is committed on its own) and switched back on after it ends,
 // whatever the way out. The lock date is lifted inside the transaction, so a
@@ -54,6 +59,8 @@ public:
     Incorporacao& inc() { return inc_; }
     ContextoIncorporacao& ctx();
     bd::Transacao& tra() { return *tra_; }
+    // True inside a dry run.
+    bool simulada() const { return savepoint_ != nullptr; }
     const std::string& nome() const { return nome_; }
 
     // --- statements in the step's transaction ---------------------------------
@@ -151,7 +158,9 @@ private:
     // written ("linha-EMPENHO"), and just before the commit ("commit-EMPENHO").
     std::string pontoLinha_, pontoCommit_;
     std::unique_ptr<bd::GatilhosDesligados> gatilhos_; // destroyed after the transaction
-    std::unique_ptr<bd::Transacao> tra_;
+    std::unique_ptr<bd::Transacao> propria_; // the step's own transaction (none in a dry run)
+    bd::Transacao* tra_ = nullptr;
+    std::unique_ptr<bd::Savepoint> savepoint_; // the step inside a dry run's transaction
     std::unordered_map<std::string, std::unique_ptr<bd::Comando>> comandos_;
     std::unordered_map<std::string, Copia> copias_;
     std::vector<Valor> valores_;

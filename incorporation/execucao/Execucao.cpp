@@ -11,7 +11,9 @@
 #include "data/TravaExecucao.h"
 #include "dm/BaseDados.h"
 #include "incorporation/execucao/Exercicio.h"
+#include "incorporation/execucao/Simulacao.h"
 #include "incorporation/resumo/ResumoArquivo.h"
+#include "data/Transacao.h"
 
 #include <chrono>
 #include <ctime>
@@ -61,6 +63,10 @@ ResultadoIncorporacao Incorporacao::incorporaEtapas(const EntradaIncorporacao& e
     // The summary of this run starts empty.
     resumo.limpa();
     recusas_.clear();
+    if (simulacao_) {
+        resumo.acrescentaLinha(kLinhaSimulacao);
+        resumo.acrescentaLinha(" ");
+    }
 
     // --- checks: each refusal is one error box; nothing is written ----------
     auto recusa = [&](CampoIncorporacao foco, const char* titulo, const std::string& texto) {
@@ -249,6 +255,8 @@ std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const
         r.situacao += " (execução restrita a " + std::to_string(etapas) + " das " +
                       std::to_string(passosIncorporacao().size()) + " etapas)";
     r.recusas = recusas_;
+    r.simulacao = simulacao_ != nullptr;
+    if (r.simulacao) r.situacao = std::string(kLinhaSimulacao) + " (" + r.situacao + ")";
     std::string pasta = pastaResumos;
     if (pasta.empty()) pasta = pastaResumosPadrao();
     try {
@@ -261,6 +269,7 @@ std::string Incorporacao::guardaResumo(const EntradaIncorporacao& entrada, const
 }
 
 Conferencia Incorporacao::confere(const std::vector<std::string>& passos) {
+    if (simulacao_) return incorp::confere(*simulacao_, pacote(), ctx, passos);
     return incorp::confere(conexao(), pacote(), ctx, passos);
 }
 

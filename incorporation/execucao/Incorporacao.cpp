@@ -6,6 +6,7 @@
 #include "data/ErroBanco.h"
 #include "data/Indice.h"
 #include "data/RecordSet.h"
+#include "data/Transacao.h"
 #include "dm/BaseDados.h"
 #include "incorporation/execucao/Etapa.h"
 #include "incorporation/Passos.h"
@@ -24,6 +25,10 @@ Incorporacao::~Incorporacao() = default;
 bd::Conexao& Incorporacao::conexao() { return dm_.Conexao; }
 
 troca::Pacote& Incorporacao::pacote() { return dm_.cdsPrincipalAux; }
+
+Valor Incorporacao::valorForaDasEtapas(const std::string& sql) {
+    return simulacao_ ? simulacao_->valor(sql) : conexao().valor(sql);
+}
 
 void Incorporacao::relataRecusa(const std::string& etapa, const bd::ErroBanco& e) {
     if (bd::esperaEsgotada(e)) throw e; // the step fails: nothing of it is kept

@@ -8,6 +8,7 @@
 #include "incorporation/Incorpora.h"
 #include "incorporation/janelas/GradeConjunto.h"
 #include "report/janelas/URelAnalise.h"
+#include "incorporation/execucao/Simulacao.h"
 #include "ui/InteracaoQt.h"
 #include "ui/UAguardeVista.h"
 
@@ -25,6 +26,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace kimb {
 
@@ -211,6 +215,10 @@ TFrmIncorpora::TFrmIncorpora(TDM& dm, QWidget* pai)
     ProgressoGeral = new QProgressBar(this);
     ProgressoGeral->setObjectName("ProgressoGeral");
     ProgressoGeral->setValue(0);
+    lblAndamento = new QLabel(this);
+    lblAndamento->setObjectName("lblAndamento");
+    lblEtapas = new QLabel(this);
+    lblEtapas->setObjectName("lblEtapas");
 
     BtnDesincorp = new QPushButton("Desincorporar", this);
     BtnDesincorp->setObjectName("BtnDesincorp");
@@ -218,17 +226,23 @@ TFrmIncorpora::TFrmIncorpora(TDM& dm, QWidget* pai)
     BtnGravar->setObjectName("BtnGravar");
     BtnIncorp = new QPushButton("&Incorporar", this);
     BtnIncorp->setObjectName("BtnIncorp");
+    BtnSimular = new QPushButton("&Simular", this);
+    BtnSimular->setObjectName("BtnSimular");
+    BtnSimular->setToolTip("Faz a incorporação inteira e a desfaz no fim: mostra o que ela faria, sem gravar nada");
     auto* botoes = new QHBoxLayout;
     botoes->addStretch(1);
     botoes->addWidget(BtnDesincorp);
     botoes->addWidget(BtnGravar);
+    botoes->addWidget(BtnSimular);
     botoes->addWidget(BtnIncorp);
 
     auto* progresso = new QGridLayout;
     progresso->addWidget(LblStatus, 0, 0);
     progresso->addWidget(Progresso, 1, 0);
+    progresso->addWidget(lblAndamento, 2, 0);
     progresso->addWidget(RzLabel1, 0, 1);
     progresso->addWidget(ProgressoGeral, 1, 1);
+    progresso->addWidget(lblEtapas, 2, 1);
 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +263,7 @@ TFrmIncorpora::TFrmIncorpora(TDM& dm, QWidget* pai)
     connect(cbMesAte, qOverload<int>(&QComboBox::activated), this, [this](int) { cbMesAteChange(); });
     connect(BtnGravar, &QPushButton::clicked, this, &TFrmIncorpora::BtnGravarClick);
     connect(BtnIncorp, &QPushButton::clicked, this, &TFrmIncorpora::BtnIncorpClick);
+    connect(BtnSimular, &QPushButton::clicked, this, &TFrmIncorpora::BtnSimularClick);
     connect(BtnDesincorp, &QPushButton::clicked, this, &TFrmIncorpora::BtnDesincorpClick);
     for (QWidget* w : std::initializer_list<QWidget*>{DATAINICIAL, DATAFINAL, cbMesDe, cbMesAte}) w->installEventFilter(this);
 
@@ -259,6 +274,7 @@ TFrmIncorpora::TFrmIncorpora(TDM& dm, QWidget* pai)
     // After display the three buttons wait for a file and an entity.
     BtnCarregarArquivos->setEnabled(false);
     BtnIncorp->setEnabled(false);
+    BtnSimular->setEnabled(false);
     BtnDesincorp->setEnabled(false);
 }
 
@@ -388,6 +404,7 @@ void TFrmIncorpora::showEvent(QShowEvent* e) {
 void TFrmIncorpora::FormShow() {
     BtnCarregarArquivos->setEnabled(false);
     BtnIncorp->setEnabled(false);
+    BtnSimular->setEnabled(false);
     BtnDesincorp->setEnabled(false);
     std::string cliente;
     try {
@@ -441,6 +458,7 @@ void TFrmIncorpora::CARREGA_ENTIDADE() {
     // A loaded file is not reloaded while an entity is chosen.
     if (!CbEntidade->currentText().trimmed().isEmpty()) return;
     BtnIncorp->setEnabled(false);
+    BtnSimular->setEnabled(false);
     BtnDesincorp->setEnabled(false);
     // "Outro Diretório..." names no file: nothing to load yet.
     if (ComboCaminho->currentText() == incorp::kOutroDiretorio) {
@@ -489,16 +507,19 @@ void TFrmIncorpora::BtnCarregarArquivosClick() {
     case incorp::Incorporacao::ResultadoCarga::SemEntidade:
         CbEntidade->setFocus();
         BtnIncorp->setEnabled(false);
+        BtnSimular->setEnabled(false);
         BtnDesincorp->setEnabled(false);
         break;
     case incorp::Incorporacao::ResultadoCarga::Recusada:
         BtnCarregarArquivos->setEnabled(false);
         BtnIncorp->setEnabled(false);
+        BtnSimular->setEnabled(false);
         BtnDesincorp->setEnabled(false);
         break;
     case incorp::Incorporacao::ResultadoCarga::Pronta:
         BtnCarregarArquivos->setEnabled(true);
         BtnIncorp->setEnabled(true);
+        BtnSimular->setEnabled(true);
         BtnDesincorp->setEnabled(true);
         break;
     }
@@ -589,7 +610,12 @@ void TFrmIncorpora::BtnGravarClick() {
 // closing question's Yes; afterwards the focus on the input a check pointed
 // to, or on the path list (the matching sets are closed: the next run needs
 // a new "Carregar &Arquivo").
-void TFrmIncorpora::BtnIncorpClick() {
+void TFrmIncorpora::BtnIncorpClick() { incorpora(false); }
+
+// "&Simular": the same run inside one transaction rolled back at its end.
+void TFrmIncorpora::BtnSimularClick() { incorpora(true); }
+
+void TFrmIncorpora::incorpora(bool simular) {
     DESABILITA_COMPONENTES();
     incorp::EntradaIncorporacao e;
     e.dataInicial = DATAINICIAL->date().toString("dd/MM/yyyy").toStdString();
@@ -600,7 +626,17 @@ void TFrmIncorpora::BtnIncorpClick() {
     incorp::ResultadoIncorporacao r;
     r.fim = incorp::FimIncorporacao::Recusada;
     try {
+        std::optional<incorp::Simulacao> simulacao;
+        if (simular) simulacao.emplace(*inc_);
         r = inc_->incorpora(e);
+        if (simulacao) {
+            simulacao->encerra();
+            if (r.fim != incorp::FimIncorporacao::Recusada)
+                mensagem(TipoMensagem::Informacao, "Simulação",
+                         std::string(incorp::kLinhaSimulacao) +
+                             ".\n\nA incorporação foi simulada do começo ao fim e desfeita: o Resumo mostra o que ela "
+                             "faria.");
+        }
     } catch (const std::exception& ex) {
         mensagem(TipoMensagem::Erro, "Erro", ex.what());
     }
@@ -638,7 +674,7 @@ void TFrmIncorpora::BtnDesincorpClick() {
 
 void TFrmIncorpora::habilitaComponentes(bool sim) {
     for (QWidget* w : std::initializer_list<QWidget*>{pnlCaminho, pnlPeriodo, pnlEntidade, BtnCarregarArquivos, BtnIncorp,
-                                                      BtnDesincorp})
+                                                      BtnSimular, BtnDesincorp})
         w->setEnabled(sim);
 }
 
@@ -671,12 +707,19 @@ bool TFrmIncorpora::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TFrmIncorpora::status(const std::string& texto) {
+    andamento_.status(texto);
     LblStatus->setText(qs(texto));
     LblStatus->repaint();
 }
 
 void TFrmIncorpora::progresso(long atual, long total, int barra) {
     mostraProgresso(barra == 0 ? ProgressoGeral : Progresso, atual, total);
+    andamento_.progresso(atual, total, barra);
+    andamento_.encerrada();
+    if (barra == 0)
+        lblEtapas->setText(total > 0 ? QString("Etapa %1 de %2").arg(std::min(atual + 1, total)).arg(total) : QString());
+    else
+        lblAndamento->setText(qs(andamento_.linhas()));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

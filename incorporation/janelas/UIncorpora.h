@@ -5,6 +5,7 @@
 // the two progress bars. Thin: every decision and every database access is
 // the engine's (incorp::Incorporacao), which speaks to the person through
 // this window.
+#include "common/Andamento.h"
 #include "common/Interacao.h"
 #include "incorporation/carga/Fichas.h"
 #include "ui/Controles.h"
@@ -77,9 +78,14 @@ public:
     QProgressBar* Progresso;
     QLabel* RzLabel1;
     QProgressBar* ProgressoGeral;
+    // Beside the bars: the step's rows, rows per second and time left; the
+    // step's number among the run's.
+    QLabel* lblAndamento;
+    QLabel* lblEtapas;
     QPushButton* BtnDesincorp;
     QPushButton* BtnGravar;
     QPushButton* BtnIncorp;
+    QPushButton* BtnSimular;
 
     // The file dialog (replaceable by tests): the folder to start in; returns
     // the chosen file or empty.
@@ -99,6 +105,7 @@ public:
     void gKeyDown(incorp::ClasseFicha c, int tecla);
     void BtnGravarClick();
     void BtnIncorpClick();
+    void BtnSimularClick();
     void BtnDesincorpClick();
     void DESABILITA_COMPONENTES() { habilitaComponentes(false); }
     void HABILITA_COMPONENTES() { habilitaComponentes(true); }
@@ -123,6 +130,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void incorpora(bool simular);
     void montaGrades();
     void recarregaGrades();
     void mostraAviso();
@@ -139,6 +147,7 @@ private:
     bool mostrado_ = false;
     bool escolhendo_ = false;
     std::unique_ptr<TfrmAguardeVista> aguarde_;
+    Andamento andamento_;
 };
 
 } // namespace kimb

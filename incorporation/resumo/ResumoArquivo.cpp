@@ -53,12 +53,14 @@ std::string nomeArquivoResumo(const RegistroResumo& r) {
     std::string n = formataHora(r.quando, "%Y-%m-%d_%H-%M-%S") + "_entidade-" + paraNomeDeArquivo(r.empresaUg);
     const std::string nome = paraNomeDeArquivo(r.nomeEntidade);
     if (!nome.empty()) n += "_" + nome;
+    if (r.simulacao) n += "_simulacao";
     return n;
 }
 
 std::string textoArquivoResumo(const RegistroResumo& r, const Resumo& resumo) {
     std::string t;
     auto linha = [&t](const std::string& s) { t += s + "\n"; };
+    if (r.simulacao) linha("SIMULAÇÃO — nada foi gravado");
     linha("Resumo da Incorporação Detalhada por Entidade");
     linha("Data: " + formataHora(r.quando, "%d/%m/%Y %H:%M:%S"));
     linha("Base consolidada: " + r.banco);

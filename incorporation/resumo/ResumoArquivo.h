@@ -23,6 +23,7 @@ struct RegistroResumo {
     bool incorporaRestos = false;
     std::string situacao;       // "concluída", "interrompida na etapa X"
     std::vector<std::string> recusas; // rows the database refused ("ETAPA: message")
+    bool simulacao = false;     // a dry run: nothing of it was kept in the database
 };
 
 // "Incorporacoes/" in the folder of the person's settings file (native path,

@@ -26,7 +26,8 @@ void configuraPagina(QPagedPaintDevice& d) {
                                 QPageLayout::Millimeter));
 }
 
-int imprimeResumo(QPagedPaintDevice& d, const CabecalhoResumo& cab, const std::vector<std::string>& linhas) {
+int imprimeResumo(QPagedPaintDevice& d, const CabecalhoResumo& cab, const std::vector<std::string>& linhas,
+                  const OpcoesRelatorio& opcoes) {
     QPainter p;
     if (!p.begin(&d)) return 0;
     const double dpi = d.logicalDpiY();
@@ -35,7 +36,13 @@ int imprimeResumo(QPagedPaintDevice& d, const CabecalhoResumo& cab, const std::v
     const double largura = area.width();
     const double altura = area.height();
 
-    const QFont fCabecalho = fonteTahoma(8), fTitulo = fonteTahoma(11, true), fCorpo = fonteTahoma(7);
+    const QFont fCabecalho = fonteTahoma(8), fTitulo = fonteTahoma(11, true);
+    QFont fCorpo = fonteTahoma(7);
+    if (opcoes.larguraFixa) {
+        fCorpo = QFont("DejaVu Sans Mono");
+        fCorpo.setStyleHint(QFont::Monospace);
+        fCorpo.setPointSizeF(6.5);
+    }
     const double hCab = QFontMetricsF(fCabecalho, &d).height();
     const double hTitulo = QFontMetricsF(fTitulo, &d).height();
     // Header: year at the left and page at the right on the logo's band, the
@@ -80,7 +87,7 @@ int imprimeResumo(QPagedPaintDevice& d, const CabecalhoResumo& cab, const std::v
         }
         p.setFont(fTitulo);
         p.drawText(QRectF(0, yTitulo, largura, hTitulo), Qt::AlignHCenter | Qt::AlignVCenter,
-                   QString::fromUtf8(kTituloRelAnalise));
+                   QString::fromStdString(opcoes.titulo.empty() ? std::string(kTituloRelAnalise) : opcoes.titulo));
         p.drawLine(QPointF(0, yRegua), QPointF(largura, yRegua));
 
         p.save();
@@ -92,12 +99,14 @@ int imprimeResumo(QPagedPaintDevice& d, const CabecalhoResumo& cab, const std::v
     return paginas;
 }
 
-int salvaPdfResumo(const std::string& caminho, const CabecalhoResumo& cab, const std::vector<std::string>& linhas) {
+int salvaPdfResumo(const std::string& caminho, const CabecalhoResumo& cab, const std::vector<std::string>& linhas,
+                   const OpcoesRelatorio& opcoes) {
     QPdfWriter pdf(QString::fromStdString(caminho));
     pdf.setResolution(1200);
-    pdf.setTitle("Resumo da Incorporação Detalhada por Entidade");
+    pdf.setTitle(opcoes.titulo.empty() ? QString("Resumo da Incorporação Detalhada por Entidade")
+                                       : QString::fromStdString(opcoes.titulo));
     configuraPagina(pdf);
-    return imprimeResumo(pdf, cab, linhas);
+    return imprimeResumo(pdf, cab, linhas, opcoes);
 }
 
 } // namespace kimb::relatorio

@@ -17,12 +17,21 @@ class QPagedPaintDevice;
 
 namespace kimb::relatorio {
 
+// Another report printed on the same page: its title (empty: the summary's)
+// and whether the body is in a fixed-width font (text in columns).
+struct OpcoesRelatorio {
+    std::string titulo;
+    bool larguraFixa = false;
+};
+
 // A4 portrait with the report's margins.
 void configuraPagina(QPagedPaintDevice& dispositivo);
 // Paints the report on a configured device; returns the pages painted.
-int imprimeResumo(QPagedPaintDevice& dispositivo, const CabecalhoResumo& cab, const std::vector<std::string>& linhas);
+int imprimeResumo(QPagedPaintDevice& dispositivo, const CabecalhoResumo& cab, const std::vector<std::string>& linhas,
+                  const OpcoesRelatorio& opcoes = {});
 // Writes the report as a PDF file (needs a QGuiApplication); returns the
 // pages written, 0 when the file could not be written.
-int salvaPdfResumo(const std::string& caminho, const CabecalhoResumo& cab, const std::vector<std::string>& linhas);
+int salvaPdfResumo(const std::string& caminho, const CabecalhoResumo& cab, const std::vector<std::string>& linhas,
+                   const OpcoesRelatorio& opcoes = {});
 
 } // namespace kimb::relatorio
