@@ -1,6 +1,7 @@
 #include "Texto.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace kimb {
 namespace {
@@ -181,6 +182,15 @@ std::string aparar(std::string_view s) {
     while (i < j && static_cast<unsigned char>(s[i]) <= ' ') ++i;
     while (j > i && static_cast<unsigned char>(s[j - 1]) <= ' ') --j;
     return std::string(s.substr(i, j - i));
+}
+
+bool inteiroDeTexto(const std::string& t, int64_t& v) {
+    if (t.empty()) return false;
+    char* fim = nullptr;
+    const long long x = std::strtoll(t.c_str(), &fim, 10);
+    if (!fim || *fim) return false;
+    v = x;
+    return true;
 }
 
 } // namespace kimb

@@ -1,6 +1,7 @@
 #pragma once
 // Character-set boundary: database and exchange-file text is WIN1252 bytes,
 // everything the person reads is UTF-8.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,7 @@ std::string maiusculasWin1252(std::string_view s);
 // Comparison without regard to the case of the letters a to z.
 bool iguaisSemCaixa(std::string_view a, std::string_view b);
 std::string aparar(std::string_view s); // trims blanks and control characters at both ends
+// A whole number in decimal, the whole text and nothing else (false for "", "12a").
+bool inteiroDeTexto(const std::string& t, int64_t& v);
 
 } // namespace kimb

@@ -250,15 +250,6 @@ using incorp::ClasseFicha;
 
 const char* nomeClasse(ClasseFicha c) { return incorp::nomeClasseFicha(c); }
 
-bool inteiro(const std::string& t, int64_t& v) {
-    if (t.empty()) return false;
-    char* fim = nullptr;
-    long long x = std::strtoll(t.c_str(), &fim, 10);
-    if (!fim || *fim) return false;
-    v = x;
-    return true;
-}
-
 std::string csv(const std::string& t) {
     if (t.find_first_of(";\"\n\r") == std::string::npos) return t;
     std::string r = "\"";
@@ -274,7 +265,7 @@ std::string entidadeDoArquivo(TDM& dm, const std::string& e) {
     const RecordSet& lista = dm.cdsLookEntidade;
     const int cEmp = lista.campo("EMPRESA"), cNome = lista.campo("NOME");
     int64_t codigo = 0;
-    if (inteiro(aparar(e), codigo))
+    if (inteiroDeTexto(aparar(e), codigo))
         for (size_t i = 0; i < lista.linhasArmazenadas(); ++i)
             if (lista.valor(i, cEmp).comoInteiro() == codigo) return lista.valor(i, cNome).comoTexto();
     const std::string procurado = maiusculasWin1252(aparar(utf8ParaWin1252(e)));
@@ -585,7 +576,7 @@ int situacao(TDM& dm, InteracaoTerminal& ui, std::map<std::string, std::string>&
     int ano = inc.ctx.MEXER;
     if (op.count("--ano")) {
         int64_t a = 0;
-        if (!inteiro(op["--ano"], a) || a < 1900 || a > 9999) return uso();
+        if (!inteiroDeTexto(op["--ano"], a) || a < 1900 || a > 9999) return uso();
         ano = static_cast<int>(a);
     }
     const incorp::SituacaoConsolidacao s = incorp::levantaSituacao(dm.Conexao, ano, incorp::pastaResumosPadrao());

@@ -15,15 +15,6 @@ namespace kimb::incorp {
 
 namespace {
 
-bool inteiro(const std::string& t, int64_t& v) {
-    if (t.empty()) return false;
-    char* fim = nullptr;
-    long long x = std::strtoll(t.c_str(), &fim, 10);
-    if (!fim || *fim) return false;
-    v = x;
-    return true;
-}
-
 std::vector<std::string> campos(const std::string& linha) {
     std::vector<std::string> r;
     std::stringstream ss(linha);
@@ -71,7 +62,7 @@ std::vector<std::pair<int, std::string>> aplicaRelacoes(Incorporacao& inc, const
         if (!ehClasse && n == 1) continue; // header
         const std::string onde = arquivo + ", linha " + std::to_string(n) + ": ";
         int64_t origem = 0, destino = 0;
-        if (!ehClasse || c.size() < 3 || !inteiro(c[1], origem) || (!c[2].empty() && !inteiro(c[2], destino))) {
+        if (!ehClasse || c.size() < 3 || !inteiroDeTexto(c[1], origem) || (!c[2].empty() && !inteiroDeTexto(c[2], destino))) {
             problemas.emplace_back(n, onde + "use classe;ficha_origem;ficha_destino (classe despesa, receita ou receita-extra).");
             continue;
         }
